@@ -28,7 +28,8 @@
 // PDF, SVG, PNG at 300 dpi and on the canvas (targets: vector within 3 × the twin's time and bytes,
 // bitmaps within 3 × its time + 1 s); 5,000 and 10^5 rows in random order, dashed and dotted, on
 // the canvas and to PNG beside the twin and matplotlib's Agg (bench/peers/dashed_line.py; target:
-// 3 × the twin + 1 s, no slower than matplotlib). A dashed line of 10^4 rows alternating 0 and 1
+// 3 × the twin + 1 s, no slower than matplotlib); 10^6 rows in random order, dashed, on every
+// output (target: 3 × the twin's time; beside matplotlib on bitmaps). A dashed line of 10^4 rows alternating 0 and 1
 // zoomed in Y so that every segment crosses the window, beside its whole view (target: PDF and
 // SVG within 1.2 × the whole view's bytes).
 #include <benchmark/benchmark.h>
@@ -1324,6 +1325,9 @@ static void dashedCases(benchmark::internal::Benchmark* b) {
     for (int output : {int(png300), canvas})
         for (int rows : {5'000, 100'000})
             for (int style : {1, 2}) b->Args({output, style, static_cast<int>(LineShape::randomOrder), rows});
+    // Rows back and forth over the whole plot: their dashes cover it many times over.
+    for (int output : {int(pdf), int(svg), int(png300), canvas})
+        b->Args({output, 1, static_cast<int>(LineShape::randomOrder), 1'000'000});
 }
 BENCHMARK(BM_DashedBesideSolid)->Apply(dashedCases)->Iterations(3)->Unit(benchmark::kMillisecond);
 

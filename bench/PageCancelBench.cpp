@@ -13,6 +13,10 @@
 // case of the first time only): a page drawn within the time it is left at has nothing left to
 // stop.
 //
+// "BM_PageLeftUnordered" does the same for the kinds drawn from the data and errors sheets after
+// those are sorted by a column of random values, as Data ▸ Sort and Filter… sorts them: X then
+// goes back and forth at every row (a dashed line's dashes cross the whole plot).
+//
 // Each case runs in a child process of its own, forked before the child makes its application
 // object, and is killed at LUMETRAX_CANCEL_LIMIT seconds (default 120); a case over the limit is
 // reported with the limit. Environment: LUMETRAX_CANCEL_ROWS (default 1000000),
@@ -334,8 +338,18 @@ std::pair<double, double> untilQuiet(double cpu0, Clock::time_point t0, double l
     }
 }
 
-[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
+// The sheets sorted by the random column Y2, as the sort of the Data menu leaves them.
+Source unordered(const Source& s) {
+    Source out = s;
+    out.data = s.data.sorted(2, true);
+    out.errors = s.errors.sorted(2, true);
+    return out;
+}
+
+[[noreturn]] void child(int pipe, const Source& given, const std::string& name, double leaveAt, bool whole,
+                        double limit, bool sorted) {
     Measured result;
+    const Source s = sorted ? unordered(given) : given;
     static int argc = 1;
     static char app[] = "PageCancelBench";
     static char* argv[] = {app, nullptr};
@@ -402,7 +416,7 @@ struct Outcome {
     double quitSeconds = 0;
 };
 
-Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
+Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool whole, double limit, bool sorted) {
     int fds[2];
     if (::pipe(fds) != 0) return {false, "no pipe", {}, 0};
     std::fflush(nullptr);
@@ -410,7 +424,7 @@ Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool 
     if (pid < 0) return {false, "no fork", {}, 0};
     if (pid == 0) {
         close(fds[0]);
-        child(fds[1], s, name, leaveAt, whole, limit);
+        child(fds[1], s, name, leaveAt, whole, limit, sorted);
     }
     close(fds[1]);
     const auto deadline = Clock::now() + std::chrono::duration<double>(3 * limit + 60);
@@ -463,10 +477,10 @@ std::vector<std::string> leaveTimes() {
     return times;
 }
 
-void runCase(benchmark::State& state, const std::string& name, double leaveAt, bool whole) {
+void runCase(benchmark::State& state, const std::string& name, double leaveAt, bool whole, bool sorted) {
     const double limit = limitSeconds();
     for (auto _ : state) {
-        const Outcome o = runChild(source(), name, leaveAt, whole, limit);
+        const Outcome o = runChild(source(), name, leaveAt, whole, limit, sorted);
         if (!o.error.empty()) {
             state.SkipWithError(o.error.c_str());
             return;
@@ -487,17 +501,21 @@ void runCase(benchmark::State& state, const std::string& name, double leaveAt, b
     names.push_back("layout");
     names.push_back("layoutBox");
     const std::vector<std::string> times = leaveTimes();
-    for (const std::string& name : names) {
-        if (!wanted(name)) continue;
+    auto add = [&](const std::string& family, const std::string& name, bool sorted) {
         for (std::size_t k = 0; k < times.size(); ++k) {
             const double at = std::atof(times[k].c_str());
-            benchmark::RegisterBenchmark(("BM_PageLeft/" + name + "/" + times[k]).c_str(),
-                                         [name, at, k](benchmark::State& st) { runCase(st, name, at, k == 0); })
+            benchmark::RegisterBenchmark(
+                (family + "/" + name + "/" + times[k]).c_str(),
+                [name, at, k, sorted](benchmark::State& st) { runCase(st, name, at, k == 0, sorted); })
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
-    }
+    };
+    for (const std::string& name : names)
+        if (wanted(name)) add("BM_PageLeft", name, false);
+    for (const Kind& k : kinds())
+        if (k.sheet != SheetUse::matrix && wanted(k.name)) add("BM_PageLeftUnordered", k.name, true);
     return true;
 }();
 
