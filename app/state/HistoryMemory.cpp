@@ -12,8 +12,10 @@ template <class Visit>
 void forBlocks(const Project& project, Visit visit) {
     auto cells = [&](const auto& list) {
         for (std::size_t k = 0; k < list.chunkCount(); ++k) {
+            // A chunk gathered from parts for the read has no place of its own to tell it by.
             const auto block = list.chunk(k);
-            if (!block.empty()) visit(static_cast<const void*>(block.data()), block.size_bytes());
+            if (!block.empty() && block.inPlace())
+                visit(static_cast<const void*>(block.data()), block.size() * sizeof(block[0]));
         }
     };
     for (const Worksheet& sheet : project.worksheets)
