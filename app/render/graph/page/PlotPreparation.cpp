@@ -72,31 +72,37 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
             BoxSummaries::of(cells, values, spec.kind == PlotKind::violin);
         TaskControl::check();
         if (!summary->stats) continue;
-        const BoxStats* stats = &*summary->stats;
-        const double k = static_cast<double>(boxes.size() + 1);
-        const bool showPoints = spec.showPoints.value_or(false);
-        const std::size_t more = 2 + stats->outliers.size() + (showPoints ? values.size() : 0);
-        p.series.x.reserve(p.series.x.size() + more);
-        p.series.y.reserve(p.series.y.size() + more);
+        names.push_back(RichText::plain(column->legendText()));
+        boxes.push_back({*summary->stats, std::move(values), summary->density});
+    }
+    if (boxes.empty()) return std::nullopt;
+    // The series holds every box's whisker ends, outliers and (shown) points, box after box: its
+    // room is taken once for all, so that no box copies those before it.
+    const bool showPoints = spec.showPoints.value_or(false);
+    std::size_t total = 0;
+    for (const PreparedPlot::Box& box : boxes)
+        total += 2 + box.stats.outliers.size() + (showPoints ? box.data.size() : 0);
+    p.series.x.reserve(total);
+    p.series.y.reserve(total);
+    for (std::size_t b = 0; b < boxes.size(); ++b) {
+        const double k = static_cast<double>(b + 1);
+        const BoxStats& stats = boxes[b].stats;
         auto add = [&](double y) {
             p.series.x.push_back(k);
             p.series.y.push_back(y);
         };
-        add(stats->whiskerLow);
-        add(stats->whiskerHigh);
-        for (std::size_t j = 0; j < stats->outliers.size(); ++j) {
+        add(stats.whiskerLow);
+        add(stats.whiskerHigh);
+        for (std::size_t j = 0; j < stats.outliers.size(); ++j) {
             StopCheck::at(j, StopCheck::values);
-            add(stats->outliers[j]);
+            add(stats.outliers[j]);
         }
         if (showPoints)
-            for (std::size_t j = 0; j < values.size(); ++j) {
+            for (std::size_t j = 0; j < boxes[b].data.size(); ++j) {
                 StopCheck::at(j, StopCheck::values);
-                add(values[j]);
+                add(boxes[b].data[j]);
             }
-        names.push_back(RichText::plain(column->legendText()));
-        boxes.push_back({*stats, std::move(values), summary->density});
     }
-    if (boxes.empty()) return std::nullopt;
     p.series.categories = std::move(names);
     p.boxes = std::move(boxes);
     return p;

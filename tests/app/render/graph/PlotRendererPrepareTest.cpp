@@ -219,6 +219,40 @@ private slots:
         QCOMPARE(p[0].series.y, (Values{1, 3, 1, 2, 3, 5, 7, 5, 6, 7}));
     }
 
+    // The series of a box page holds, box after box at x = k, its whisker ends, its outliers and
+    // (shown) its points in row order, however many boxes come before it.
+    void boxSeriesBoxAfterBox_data() {
+        QTest::addColumn<bool>("showPoints");
+        QTest::newRow("points") << true;
+        QTest::newRow("no points") << false;
+    }
+    void boxSeriesBoxAfterBox() {
+        QFETCH(bool, showPoints);
+        SheetBuilder b;
+        const Values a{1, 2, 3, 4, 100}, c{10, 11, 12};
+        const Uuid ca = b.add(a, "A"), cc = b.add(c, "C");
+        PlotSpec box = plotOf(PlotKind::box, b.sheet, none, ca);
+        const std::vector<Uuid> columns{ca, cc, ca, cc, ca, ca, cc};
+        box.boxColumns = columns;
+        box.showPoints = showPoints;
+        const auto p = rendererOf(b.sheet, {box}).prepare();
+        QCOMPARE(p.size(), std::size_t(1));
+        QCOMPARE(p[0].boxes->size(), columns.size());
+        Values x, y;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const BoxStats& s = (*p[0].boxes)[k].stats;
+            const Values& data = columns[k] == ca ? a : c;
+            QCOMPARE((*p[0].boxes)[k].data, data);
+            Values own{s.whiskerLow, s.whiskerHigh};
+            if (columns[k] == ca) own.push_back(100);  // A's one outlier
+            if (showPoints) own.insert(own.end(), data.begin(), data.end());
+            y.insert(y.end(), own.begin(), own.end());
+            x.insert(x.end(), own.size(), static_cast<double>(k + 1));
+        }
+        QCOMPARE(p[0].series.x, x);
+        QCOMPARE(p[0].series.y, y);
+    }
+
     void plotsLeftOut_data() {
         QTest::addColumn<int>("which");
         QTest::newRow("box plot of a missing worksheet") << 0;
