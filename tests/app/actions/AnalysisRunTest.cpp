@@ -30,6 +30,7 @@
 #include "core/numerics/Numerics.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 #include "support/SharedMetaTypes.hpp"
 
 namespace analysis_run_test {
@@ -769,8 +770,8 @@ private slots:
         for (std::size_t k = 0; k < curve.size(); k += 50) QVERIFY(std::abs(*curve[k] - peak(*grid[k])) < 1e-6);
     }
 
-    // The drawn result of a fit with both bands and residuals, written to the temporary folder for
-    // review: the data, the bands under the red curve, and the residuals around their zero line.
+    // The drawn result of a fit with both bands and residuals, kept in the test's review folder:
+    // the data, the bands under the red curve, and the residuals around their zero line.
     void pictureOfAFit() {
         Scene scene(101, [](double x) { return peak(x) + 0.3 * std::sin(7 * x); });
         EditingFixture f(scene.project());
@@ -795,7 +796,7 @@ private slots:
             const auto png =
                 GraphExporter::imageData(ExportPage::graph(graph), f.project(), GraphExporter::ImageType::png, 100);
             QVERIFY(png && !png->empty());
-            QFile file(QDir::temp().filePath(
+            QFile file(lumetrax::testing::reviewPath(
                 QStringLiteral("lumetrax-analysis-%1.png").arg(QString::fromStdString(graph.name))));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(reinterpret_cast<const char*>(png->data()), static_cast<qint64>(png->size()));

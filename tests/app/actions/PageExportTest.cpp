@@ -37,6 +37,7 @@
 #include "app/state/ScriptedPrompter.hpp"
 #include "support/OutsideTool.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace page_export_test {
 
@@ -221,9 +222,10 @@ private slots:
                 QVERIFY2(size, qPrintable(pdfinfo.failure));
                 QVERIFY(std::fabs(size->first - widthCM * pointsPerCM) < 0.01);
                 QVERIFY(std::fabs(size->second - heightCM * pointsPerCM) < 0.01);
-                // For review: the first page as a PNG beside the test's other pictures.
-                const QString picture =
-                    QDir::temp().filePath(layout ? "PageExportTest-layout" : "PageExportTest-graph");
+                // The first page as a PNG, drawn into the test's own folder and read back from
+                // there; a copy is kept for review.
+                const QString stem = layout ? "PageExportTest-layout" : "PageExportTest-graph";
+                const QString picture = QDir(dir.path()).filePath(stem);
                 const ToolRun poppler = runOutsideTool(
                     QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
                                                  QStringLiteral("-singlefile"), path, picture});
@@ -238,6 +240,8 @@ private slots:
                         for (int x = 0; x < rendered.width() && !inked; x += 3)
                             inked = rendered.pixel(x, y) != qRgb(255, 255, 255);
                     QVERIFY(inked);
+                    QFile::remove(lumetrax::testing::reviewPath(stem + ".png"));
+                    QFile::copy(picture + ".png", lumetrax::testing::reviewPath(stem + ".png"));
                 }
                 break;
             }

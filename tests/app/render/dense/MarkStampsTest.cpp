@@ -25,6 +25,7 @@
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 #include "support/SharedMetaTypes.hpp"
 
 namespace mark_stamps_test {
@@ -432,7 +433,7 @@ private slots:
     }
 
     // A whole ternary page as the screen shows it at 2x: the same pixels either way. Both pictures
-    // are left in the temporary folder for review.
+    // are kept in the test's review folder.
     void ternaryPageSamePixels() {
         const PlotRenderer renderer = ternaryPage();
         std::vector<std::uint32_t> pictures[2];
@@ -450,7 +451,7 @@ private slots:
             cairo_destroy(cr);
             cairo_surface_flush(surface);
             cairo_surface_write_to_png(
-                surface, QDir::temp().filePath(stamped ? "ternary-stamped.png" : "ternary-one-path-each.png").toUtf8());
+                surface, lumetrax::testing::reviewPath(stamped ? "ternary-stamped.png" : "ternary-one-path-each.png").toUtf8());
             const unsigned char* data = cairo_image_surface_get_data(surface);
             for (int y = 0; y < h; ++y) {
                 const auto* row =

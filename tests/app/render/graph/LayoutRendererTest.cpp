@@ -21,6 +21,7 @@
 #include "core/model/AxisScale.hpp"
 #include "core/model/TaskControl.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace layout_renderer_test {
 
@@ -738,7 +739,7 @@ private slots:
     }
 
     // Pages exported as PDF, SVG and PNG: well-formed files of the page's size, the bitmap's
-    // letters and panels where the screen puts them; written to the temporary folder for a look.
+    // letters and panels where the screen puts them; kept in the test's review folder for a look.
     // Panels too small for their plots: the SVG holds nothing of the curves that no panel shows
     // (it held every point of every panel while the PDF stayed empty).
     void smallPanelsWriteNoHiddenCurves() {
@@ -781,7 +782,7 @@ private slots:
         if (freeform) l.convertToFreeform();
         project.layouts = std::vector<FigureLayout>{l};
         const ExportPage page = ExportPage::layout(l);
-        const QString stem = QDir::temp().filePath(freeform ? "layout-free" : "layout-grid");
+        const QString stem = lumetrax::testing::reviewPath(freeform ? "layout-free" : "layout-grid");
 
         const auto pdf = GraphExporter::pdfData(page, project);
         QVERIFY(pdf.size() > 1000);
