@@ -18,6 +18,7 @@
 #include "core/model/CFormat.hpp"
 #include "core/model/RichText.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 #include "support/SharedMetaTypes.hpp"
 
 namespace graph_canvas_test {
@@ -856,7 +857,7 @@ private slots:
         canvas->setView(std::move(v));
         hover(canvas.get(), viewOf(canvas->screenPoints(false)[6].position) + QPointF(3, 2));
         const QImage image = canvas->grab().toImage();
-        QVERIFY(image.save(QDir::temp().filePath("graph-canvas-review.png")));
+        QVERIFY(image.save(lumetrax::testing::reviewPath("graph-canvas-review.png")));
     }
 };
 

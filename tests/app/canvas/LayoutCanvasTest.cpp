@@ -15,6 +15,7 @@
 #include "app/canvas/LayoutCanvas.hpp"
 #include "app/render/graph/page/LayoutRenderer.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace layout_canvas_test {
 
@@ -373,7 +374,7 @@ private slots:
     void drawing() {
         show(page(false, doc.graph.id), 1);
         QImage grid = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        grid.save(QDir::temp().filePath("layout-canvas-grid.png"));
+        grid.save(lumetrax::testing::reviewPath("layout-canvas-grid.png"));
         const Rect empty = canvas->cells()[1];
         const Rect filled = canvas->cells()[0];
         auto countAlong = [](const QImage& image, QPointF from, QPointF to, auto test) {
@@ -396,7 +397,7 @@ private slots:
 
         show(page(true, doc.graph.id), 0);
         QImage free = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        free.save(QDir::temp().filePath("layout-canvas-free.png"));
+        free.save(lumetrax::testing::reviewPath("layout-canvas-free.png"));
         const Rect item = canvas->cells()[0];
         const QPointF corner = at(item.maxX(), item.maxY());
         QVERIFY(accent(QColor(free.pixel(pixel(corner - QPointF(4.5, 4.5))))));

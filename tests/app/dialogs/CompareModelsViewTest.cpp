@@ -12,6 +12,7 @@
 #include "FitSheetFixture.hpp"
 #include "app/dialogs/fitting/CompareModelsView.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace compare_models_view_test {
 
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(view->modelBPicker()->currentData().toString(), QStringLiteral("builtin.ExpDec2"));
         QVERIFY(view->confirmButton()->isEnabled());
         // For review: the dialog as it opens.
-        QVERIFY(view->grab().save(QDir::temp().filePath("CompareModelsView-review.png")));
+        QVERIFY(view->grab().save(lumetrax::testing::reviewPath("CompareModelsView-review.png")));
 
         pickData(view->modelAPicker(), QStringLiteral("model.linear"));
         pickData(view->modelBPicker(), QStringLiteral("model.linear"));

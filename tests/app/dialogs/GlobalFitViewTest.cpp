@@ -22,6 +22,7 @@
 #include "app/dialogs/fitting/GlobalFitView.hpp"
 #include "app/dialogs/fitting/SurfaceFitView.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace global_fit_view_test {
 
@@ -181,7 +182,7 @@ private slots:
         // A short model does not scroll.
         QTRY_VERIFY(!view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
         // For review: the dialog with two sets ticked.
-        QVERIFY(view->grab().save(QDir::temp().filePath("GlobalFitView-review.png")));
+        QVERIFY(view->grab().save(lumetrax::testing::reviewPath("GlobalFitView-review.png")));
         const std::vector<std::string> names = view->model().function().parameterNames();
         const int tIndex = static_cast<int>(std::find(names.begin(), names.end(), "t1") - names.begin());
         QVERIFY(tIndex < 3);

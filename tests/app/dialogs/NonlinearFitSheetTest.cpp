@@ -27,6 +27,7 @@
 #include "app/inspectors/InspectorControls.hpp"
 #include "app/libraries/UserFiles.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace nonlinear_fit_sheet_test {
 
@@ -571,7 +572,7 @@ private slots:
         QCOMPARE(sheet->model().params().rangeMax, 10.0);
     }
 
-    // The sheet and the editor over it, written to the temporary folder for review.
+    // The sheet and the editor over it, kept in the test's review folder.
     void picturesForReview() {
         FitDocument doc;
         SheetFixture fx(doc.project(), sidebar::Worksheet{doc.decay.id});
@@ -579,12 +580,12 @@ private slots:
         NonlinearFitView* sheet = present(fx);
         QVERIFY(sheet);
         click(sheet->limitRangeBox());
-        QVERIFY(sheet->grab().save(QDir::temp().filePath(QStringLiteral("NonlinearFitSheet.png"))));
+        QVERIFY(sheet->grab().save(lumetrax::testing::reviewPath(QStringLiteral("NonlinearFitSheet.png"))));
         click(sheet->editButton());
         QTRY_VERIFY(sheet->editor());
         QVERIFY(QTest::qWaitForWindowExposed(sheet->editor()));
         QTest::mouseClick(sheet->editor()->addDerivedButton(), Qt::LeftButton);
-        QVERIFY(sheet->editor()->grab().save(QDir::temp().filePath(QStringLiteral("FunctionEditorSheet.png"))));
+        QVERIFY(sheet->editor()->grab().save(lumetrax::testing::reviewPath(QStringLiteral("FunctionEditorSheet.png"))));
         sheet->editor()->reject();
         QTRY_VERIFY(!sheet->editor());
     }

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "SheetFixture.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace lumetrax::testing {
 
@@ -44,9 +45,9 @@ View* openSheet(SheetFixture& fx, const QStringList& menuPath) {
     return sheet;
 }
 
-// The sheet as drawn, kept in the temporary folder for review.
+// The sheet as drawn, kept in the test's review folder.
 inline void keepPicture(QWidget* sheet, const char* name) {
-    sheet->grab().save(QDir::temp().filePath(QString::fromLatin1(name)));
+    sheet->grab().save(lumetrax::testing::reviewPath(QString::fromLatin1(name)));
 }
 
 }  // namespace lumetrax::testing

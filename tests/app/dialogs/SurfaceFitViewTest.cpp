@@ -19,6 +19,7 @@
 #include "app/dialogs/statistics/ColumnPicker.hpp"
 #include "app/dialogs/statistics/WorksheetPicker.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace surface_fit_view_test {
 
@@ -121,7 +122,7 @@ private slots:
         // A short model does not scroll.
         QTRY_VERIFY(!view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
         // For review: the dialog as it opens.
-        QVERIFY(view->grab().save(QDir::temp().filePath("SurfaceFitView-review.png")));
+        QVERIFY(view->grab().save(lumetrax::testing::reviewPath("SurfaceFitView-review.png")));
 
         view->confirmButton()->click();
         QTRY_VERIFY(!fx.presenter->currentDialog());

@@ -23,6 +23,7 @@
 #include "core/model/AxisScale.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace axis_editor_test {
 
@@ -404,7 +405,7 @@ private slots:
         QVERIFY(!f->isDirty());
     }
 
-    // The pane as drawn, written to the temporary folder for review.
+    // The pane as drawn, kept in the test's review folder.
     void picture() {
         AxisSpec y;
         y.autoScale = false;
@@ -416,7 +417,7 @@ private slots:
         AxisEditor editor(*f, graphOf(f), AxisEditor::Axis::y, "Y Axis", std::nullopt, true);
         PaneHost window(editor, QSize(340, 720));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-axis-editor.png")));
+        QVERIFY(editor.grab().save(lumetrax::testing::reviewPath("lumetrax-axis-editor.png")));
     }
 };
 

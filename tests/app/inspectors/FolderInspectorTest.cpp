@@ -10,6 +10,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace folder_inspector_test {
 
@@ -120,7 +121,7 @@ private slots:
         FolderInspector pane(*f, folder(f, 2).id);
         PaneHost window(pane, QSize(310, 360));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-folder-inspector.png")));
+        QVERIFY(pane.grab().save(lumetrax::testing::reviewPath("lumetrax-folder-inspector.png")));
     }
 };
 

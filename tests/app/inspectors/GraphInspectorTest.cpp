@@ -21,6 +21,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace graph_inspector_test {
 
@@ -298,16 +299,16 @@ private slots:
         QCOMPARE(f.steps(), std::size_t(0));
     }
 
-    // The pane as drawn, written to the temporary folder for review.
+    // The pane as drawn, kept in the test's review folder.
     void picture() {
         EditingFixture f(graphProject());
         GraphInspector pane(*f, graphOf(f).id);
         PaneHost window(pane, QSize(310, 1300));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-graph-inspector.png")));
+        QVERIFY(pane.grab().save(lumetrax::testing::reviewPath("lumetrax-graph-inspector.png")));
         f->setGraphTarget(target::Legend{});
         endTurn();
-        QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-graph-inspector-legend.png")));
+        QVERIFY(pane.grab().save(lumetrax::testing::reviewPath("lumetrax-graph-inspector-legend.png")));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace inspector_view_test {
 
@@ -303,10 +304,10 @@ private slots:
         InspectorView view(*f);
         PaneHost window(view, QSize(310, 600));
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(view.grab().save(QDir::temp().filePath("lumetrax-inspector-hint.png")));
+        QVERIFY(view.grab().save(lumetrax::testing::reviewPath("lumetrax-inspector-hint.png")));
         f->setSelection(sidebar::Folder{f.project().projectFolders()[0].id});
         endTurn();
-        QVERIFY(view.grab().save(QDir::temp().filePath("lumetrax-inspector-folder.png")));
+        QVERIFY(view.grab().save(lumetrax::testing::reviewPath("lumetrax-inspector-folder.png")));
     }
 };
 

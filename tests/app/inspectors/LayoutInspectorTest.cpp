@@ -21,6 +21,7 @@
 #include "app/inspectors/LayoutInspector.hpp"
 #include "app/state/EditingFixture.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace layout_inspector_test {
 
@@ -123,7 +124,7 @@ private slots:
         QVERIFY(find<QGroupBox>(inspector, "panelsSection"));
         QVERIFY(!find<QGroupBox>(inspector, "itemsSection"));
         inspector.resize(340, 720);
-        inspector.grab().save(QDir::temp().filePath("layout-inspector-grid.png"));
+        inspector.grab().save(lumetrax::testing::reviewPath("layout-inspector-grid.png"));
     }
 
     // Columns to 3 keeps the list order (A B C / D _ _); rows to 1 drops C and D from the page.
@@ -389,7 +390,7 @@ private slots:
         choose(find<QComboBox>(inspector, "itemGraph"), 0);
         QVERIFY(layoutOf(f).items->front().graphID == f.project().graphs[0].id);
         inspector.resize(340, 720);
-        inspector.grab().save(QDir::temp().filePath("layout-inspector-free.png"));
+        inspector.grab().save(lumetrax::testing::reviewPath("layout-inspector-free.png"));
     }
 
     // The item's fields are bounded by the page (17.8 × 13 cm) through the state.

@@ -22,6 +22,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace page_editor_test {
 
@@ -403,7 +404,7 @@ private slots:
         QVERIFY(!f->isDirty());
     }
 
-    // The pane as drawn, written to the temporary folder for review.
+    // The pane as drawn, kept in the test's review folder.
     void picture() {
         Project p = pageProject();
         p.graphs[0].plots[0].kind = PlotKind::surface3D;
@@ -413,7 +414,7 @@ private slots:
         PageEditor pane(*f, graphOf(f).id);
         PaneHost window(pane, QSize(310, 1500));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-page-editor.png")));
+        QVERIFY(pane.grab().save(lumetrax::testing::reviewPath("lumetrax-page-editor.png")));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 #include "support/SharedMetaTypes.hpp"
 
 namespace plot_editor_test {
@@ -375,14 +376,14 @@ private slots:
         QVERIFY(!f->isDirty());
     }
 
-    // The pane as drawn, written to the temporary folder for review.
+    // The pane as drawn, kept in the test's review folder.
     void picture() {
         Fixture ids;
         EditingFixture f(plotProject(PlotKind::lineSymbol, ids));
         PlotEditor editor(*f, ids.graph, ids.plot, true);
         PaneHost window(editor, QSize(340, 560));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-plot-editor.png")));
+        QVERIFY(editor.grab().save(lumetrax::testing::reviewPath("lumetrax-plot-editor.png")));
     }
 };
 

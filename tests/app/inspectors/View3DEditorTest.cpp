@@ -12,6 +12,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace view3d_editor_test {
 
@@ -157,7 +158,7 @@ private slots:
         control<QCheckBox>(editor, "autoZ")->click();
         PaneHost window(editor, QSize(310, 420));
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QVERIFY(editor.grab().save(QDir::temp().filePath("lumetrax-3d-view-editor.png")));
+        QVERIFY(editor.grab().save(lumetrax::testing::reviewPath("lumetrax-3d-view-editor.png")));
     }
 };
 

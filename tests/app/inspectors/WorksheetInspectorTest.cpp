@@ -17,6 +17,7 @@
 #include "app/state/EditingFixture.hpp"
 #include "support/PaneHost.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace worksheet_inspector_test {
 
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(!view.editor());
     }
 
-    // The pane as drawn, written to the temporary folder for review.
+    // The pane as drawn, kept in the test's review folder.
     void picture() {
         Project p = sheetProject("Instrument: UV-2600\nScan speed: medium\nSlit: 2 nm");
         p.worksheets[0].columns[1].formula = "A^2";
@@ -237,7 +238,7 @@ private slots:
         WorksheetInspector pane(*f, sheetOf(f).id);
         PaneHost window(pane, QSize(320, 640));
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        QVERIFY(pane.grab().save(QDir::temp().filePath("lumetrax-worksheet-inspector.png")));
+        QVERIFY(pane.grab().save(lumetrax::testing::reviewPath("lumetrax-worksheet-inspector.png")));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "app/libraries/TemplateLibrary.hpp"
 #include "app/libraries/UserFolderFixture.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace plot_natives_test {
 
@@ -375,8 +376,8 @@ private slots:
         if (magic.startsWith("\x89PNG")) {
             // For review: the exported picture beside the other tests' pictures.
             if (dpi == 150.0) {
-                QFile::remove(QDir::temp().filePath("PlotNativesTest-export.png"));
-                QFile::copy(path, QDir::temp().filePath("PlotNativesTest-export.png"));
+                QFile::remove(lumetrax::testing::reviewPath("PlotNativesTest-export.png"));
+                QFile::copy(path, lumetrax::testing::reviewPath("PlotNativesTest-export.png"));
             }
             const auto declared = pngDPI(bytes);
             QVERIFY(declared);

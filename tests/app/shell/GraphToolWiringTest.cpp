@@ -19,6 +19,7 @@
 #include "support/PaneHost.hpp"
 #include "support/PlatformNotices.hpp"
 #include "support/QtTestMain.hpp"
+#include "support/ReviewFolder.hpp"
 #include "support/SharedMetaTypes.hpp"
 
 namespace graph_tool_wiring_test {
@@ -237,12 +238,12 @@ private slots:
             }
             if (step.tool == GraphTool::zoom)
                 QVERIFY(window.grab().save(
-                    QDir::temp().filePath(QString("graph-tool-bar-%1.png").arg(QTest::currentDataTag()))));
+                    lumetrax::testing::reviewPath(QString("graph-tool-bar-%1.png").arg(QTest::currentDataTag()))));
         }
     }
 
-    // The detail area after two mask clicks and a new text annotation, written to the temporary
-    // folder for review: the masked points drawn as masked, the count in the tool bar, the label
+    // The detail area after two mask clicks and a new text annotation, kept in the test's
+    // review folder: the masked points drawn as masked, the count in the tool bar, the label
     // in the middle of the data.
     void reviewImage() {
         useTool(GraphTool::mask);
@@ -254,7 +255,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(barChild<QLabel>("maskCount")->text(), QString("2 masked points"));
         const QImage image = detail->grab().toImage();
-        QVERIFY(image.save(QDir::temp().filePath("graph-tools-review.png")));
+        QVERIFY(image.save(lumetrax::testing::reviewPath("graph-tools-review.png")));
     }
 };
 
