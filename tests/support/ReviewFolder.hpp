@@ -39,7 +39,7 @@ inline QString reviewRunName() {
 }
 
 // The folder of this process's review pictures, made on first use.
-inline QString reviewFolder() {
+inline QString processReviewFolder() {
     const QByteArray root = qgetenv("LUMETRAX_REVIEW_DIR");
     const QDir base(root.isEmpty() ? QDir::temp().filePath(QStringLiteral("lumetrax-review")) : QString::fromLocal8Bit(root));
     const QString folder = base.filePath(reviewRunName());
@@ -49,7 +49,7 @@ inline QString reviewFolder() {
 
 // A review picture's path in this process's folder.
 inline QString reviewPath(const QString& name) {
-    return QDir(reviewFolder()).filePath(name);
+    return QDir(processReviewFolder()).filePath(name);
 }
 
 }  // namespace lumetrax::testing
