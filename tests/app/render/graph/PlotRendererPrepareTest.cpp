@@ -230,7 +230,7 @@ private slots:
         QFETCH(bool, showPoints);
         SheetBuilder b;
         const Values a{1, 2, 3, 4, 100}, c{10, 11, 12};
-        const Uuid ca = b.add(a, "A"), cc = b.add(c, "C");
+        const Uuid ca = b.add(Cells_(a.begin(), a.end()), "A"), cc = b.add(Cells_(c.begin(), c.end()), "C");
         PlotSpec box = plotOf(PlotKind::box, b.sheet, none, ca);
         const std::vector<Uuid> columns{ca, cc, ca, cc, ca, ca, cc};
         box.boxColumns = columns;
