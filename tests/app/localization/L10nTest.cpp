@@ -21,7 +21,7 @@ struct NamedTable {
 };
 
 const NamedTable allTables[] = {
-    {"table", L10n::Table::first, 393},
+    {"table", L10n::Table::first, 399},
     {"table2", L10n::Table::second, 186},
     {"table3", L10n::Table::third, 184},
 };
@@ -178,7 +178,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(seen.size(), 763);
+        QCOMPARE(seen.size(), 769);
     }
 
     // Every row is reached through the look-up, and a switch of language changes its text.
@@ -216,7 +216,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(checked, 2 * 763);
+        QCOMPARE(checked, 2 * 769);
     }
 
     // The checker itself catches each kind of fault.

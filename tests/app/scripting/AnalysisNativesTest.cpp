@@ -246,15 +246,19 @@ private slots:
         QVERIFY(result["errors"].toObject().contains("y0"));
     }
 
-    // A fit that ends short of a minimum says so in the table a script gets, as in the report: y0
-    // starts on an upper bound far above the data's baseline of 0 and cannot leave it.
+    // A fit that ends short of a minimum says so in the table a script gets, as in the report: t1
+    // starts so small that exp(-x/t1) is 0 at every x from 1 on, and the model no longer depends on
+    // A1 or t1. A start outside its bounds is brought inside and reaches the minimum.
     void fitThatStopsShortSaysSoInItsTable() {
         const QJsonObject stopped =
-            json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1', initial: {y0: 200}, upper: {y0: 100}})")
-                .toObject();
+            json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1', initial: {t1: 0.001}})").toObject();
         const QString table = stopped["table"].toString();
         QVERIFY2(table.endsWith("\nThe fit stopped before reaching a minimum. Try other starting values."),
                  qPrintable(table));
+        const QJsonObject inside =
+            json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1', initial: {y0: 200}, upper: {y0: 100}})")
+                .toObject();
+        QVERIFY2(inside["table"].toString().endsWith("\t"), qPrintable(inside["table"].toString()));
         const QJsonObject converged = json("__lx.analysis('fit', null, 'D', {model: 'ExpDec1'})").toObject();
         QVERIFY(converged["table"].toString().endsWith("\t"));
     }
