@@ -18,6 +18,7 @@
 #include "app/render/graph/renderer/PassRecords.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "app/render/output/RecordingContext.hpp"
+#include "support/ReviewFolder.hpp"
 
 namespace lumetrax::testing {
 
@@ -107,9 +108,10 @@ inline Rect bounds(const Path& path) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Where reference pages go: a folder beside the test programs.
+// Where reference pages go: a folder beside the test programs, with a folder of each test
+// process inside it (the twin run under de_DE draws the same pages at the same time).
 inline QString reviewFolder() {
-    QString folder = QCoreApplication::applicationDirPath() + "/render-review";
+    QString folder = QCoreApplication::applicationDirPath() + "/render-review/" + reviewRunName();
     QDir().mkpath(folder);
     return folder;
 }
