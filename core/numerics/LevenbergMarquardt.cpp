@@ -30,6 +30,16 @@ struct Outcome {
     int reducedPasses = 0;
 };
 
+// Whether one end (a minimum or not, with its sum) is to be reported rather than another: the smaller
+// sum, except that a minimum is taken before an end that is none unless its sum is clearly larger.
+// A fallback road from the start may settle in a lesser valley (a minimum at three times the sum a
+// search that crawled into a kink reached); reporting it as converged would hide the better fit
+// the first road found, which is reported instead, as not converged.
+bool preferred(bool minimum, double sum, bool otherMinimum, double otherSum) {
+    if (minimum == otherMinimum) return sum < otherSum;
+    return minimum ? sum <= otherSum * (1 + kMinimumMargin) : sum * (1 + kMinimumMargin) < otherSum;
+}
+
 // The second run where the plain search ended short of a minimum. First from where it ended: a
 // search crawling along a curved valley is most often near its floor, and with the linear
 // parameters solved at every step the rest of the way is short. A minimum found there within a
@@ -51,8 +61,8 @@ std::optional<SecondRun> secondRuns(LeastSquaresProblem& problem, std::span<cons
     if (rest >= 2) fromStart = separatedRun(problem, x, y, f, p0, rest, bounds, rule);
     if (!fromEnd) return fromStart;
     if (!fromStart) return fromEnd;
-    const bool startBetter =
-        fromStart->stop == Stop::minimum || fromStart->solution.residualSum < fromEnd->solution.residualSum;
+    const bool startBetter = preferred(fromStart->stop == Stop::minimum, fromStart->solution.residualSum,
+                                       fromEnd->stop == Stop::minimum, fromEnd->solution.residualSum);
     SecondRun& better = startBetter ? *fromStart : *fromEnd;
     better.iterations = fromEnd->iterations + fromStart->iterations;
     better.passes = fromEnd->passes + fromStart->passes;
@@ -89,8 +99,8 @@ Outcome road(LeastSquaresProblem& problem, std::span<const double> x, std::span<
     Outcome first = own(stop);
     first.iterations += second->iterations;
     first.reducedPasses = second->passes;
-    if (!first.solution || second->stop == Stop::minimum ||
-        second->solution.residualSum < first.solution->residualSum) {
+    if (!first.solution || preferred(second->stop == Stop::minimum, second->solution.residualSum,
+                                     first.stop == Stop::minimum, first.solution->residualSum)) {
         first.solution = std::move(second->solution);
         first.stop = second->stop;
     }
@@ -112,9 +122,8 @@ LeastSquaresSolution searched(std::span<const double> x, std::span<const double>
         iterations += other.iterations;
         reducedPasses += other.reducedPasses;
         const bool better =
-            other.solution && (!best.solution || (other.stop == Stop::minimum) > (best.stop == Stop::minimum) ||
-                               ((other.stop == Stop::minimum) == (best.stop == Stop::minimum) &&
-                                other.solution->residualSum < best.solution->residualSum));
+            other.solution && (!best.solution || preferred(other.stop == Stop::minimum, other.solution->residualSum,
+                                                           best.stop == Stop::minimum, best.solution->residualSum));
         if (better) best = std::move(other);
     }
     if (!best.solution) throw FitError::singular();

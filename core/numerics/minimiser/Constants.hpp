@@ -34,6 +34,9 @@ constexpr double kMostBend = 0.75;
 // A second run from where the plain search ended that finds a minimum at no less than this share
 // of its sum has found the floor of the valley the plain search was crawling along.
 constexpr double kNearFloor = 0.99;
+// Of two ends of the roads, a minimum is reported before an end that is none while its sum is at
+// most this share above that end's.
+constexpr double kMinimumMargin = 1e-6;
 // A stop is a minimum when the linearised model could remove no more than this share of the sum.
 constexpr double kOptimality = 1e-10;
 // The faint damping (relative to each scaled diagonal entry of one) of that test.

@@ -70,6 +70,7 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
             // Off the saddle: the search goes on from there with a fresh region.
             smallStep_ = false;
             firstStep_ = true;
+            damping_ = 0;
             diag_.clear();
             continue;
         }
@@ -106,13 +107,18 @@ double Search::inBox(std::size_t k, double v) const {
 // where it is; one whose descent leads back inside is left free to leave the bound. The gradient
 // projection of bound-constrained least squares (Bertsekas 1982, as in Coleman and Li's reflective
 // methods' active set).
+//
+// A parameter the model's computed values cannot show (markUnresolved) is held as well: its exact
+// partials, scaled like every column to unit size, would ask for a step of many decades of it (the
+// amplitude of a peak far outside the data, whose column is 1e-50 of the others), which no sum can
+// judge. Differences see such a column as zero, and MINPACK leaves the parameter where it is.
 void Search::holdAtBounds() {
     stepA_ = &a_;
     stepG_ = &g_;
     bool any = false;
-    for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
+    for (std::size_t k = 0; k < n_; ++k) {
         const Held h = heldAt(bounds_, k, p_[k]);
-        if (!h.held || (h.inward != 0 && g_[k] * h.inward > 0)) continue;
+        if (!unresolved_[k] && (!h.held || (h.inward != 0 && g_[k] * h.inward > 0))) continue;
         if (!any) {
             heldA_ = a_;
             heldG_ = g_;
@@ -128,7 +134,22 @@ void Search::holdAtBounds() {
     }
 }
 
+// Parameter k is unresolved at p when moving it by its whole scale (its size, or a share of its
+// reach) changes the model, to first order, by no more than the rounding of model values of the
+// data's size: |J_k|·scale_k ≤ kModelUlps·ε·(|y| + |r|). Both sides are in the units of y.
+void Search::markUnresolved() {
+    if (!ordinatesNorm_) ordinatesNorm_ = std::sqrt(problem_.sumOfSquaredOrdinates());
+    const double rounding = kModelUlps * std::numeric_limits<double>::epsilon() * (*ordinatesNorm_ + std::sqrt(s_));
+    unresolved_.assign(n_, false);
+    for (std::size_t k = 0; k < n_; ++k) {
+        const double scale = problem_.stepFor(k, p_[k]) / kStepShare;
+        const double moved = std::sqrt(std::fabs(a_[k][k])) * columns_[k] * scale;
+        unresolved_[k] = moved <= rounding && a_[k][k] != 0;
+    }
+}
+
 void Search::factoriseAtP() {
+    markUnresolved();
     holdAtBounds();
     d_ = diagonalScales(a_);
     if (rule_ == StepRule::marquardt) {
@@ -201,14 +222,15 @@ bool Search::tryRegionStep() {
     if (!factorised_ || n_ == 0) return false;
     for (int attempt = 0; attempt < kAttemptsPerIteration; ++attempt) {
         TaskControl::check();
-        const double lambda = system_.dampingFor(radius_);
+        const double lambda = system_.dampingFor(radius_, damping_);
+        damping_ = lambda;
         system_.step(lambda, delta_);
         double curved = 0, length2 = 0;
         system_.parts(lambda, curved, length2);
         const double length = std::sqrt(length2);
         if (!(length > 0) || !std::isfinite(length)) return false;
+        // Until the first step is taken, the region is no larger than the steps tried.
         if (firstStep_) radius_ = std::min(radius_, length);
-        firstStep_ = false;
         // MINPACK's ratio of the actual decrease to the one the linearised model predicts, with
         // its directional derivative, both in units of the sum. A step whose predicted decrease
         // is lost in the rounding of the sum is not tried: no step of this region can show progress.
@@ -227,13 +249,17 @@ bool Search::tryRegionStep() {
             double shrink = actual >= 0 ? 0.5 : 0.5 * directional / (directional + 0.5 * actual);
             if (!comparable || !(shrink >= 0.1)) shrink = 0.1;
             radius_ = shrink * std::min(radius_, length / 0.1);
+            damping_ = lambda / shrink;
         } else if (lambda == 0 || ratio >= 0.75) {
             radius_ = length / 0.5;
+            damping_ = 0.5 * lambda;
         }
         // A decrease of a few units in the last place of the sum is rounding, not progress.
         if (ratio >= kLeastRatio && comparable &&
-            trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon()))
+            trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
+            firstStep_ = false;
             return true;
+        }
         if (!(radius_ > 0)) return false;
     }
     return false;

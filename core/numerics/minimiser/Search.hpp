@@ -55,6 +55,8 @@ private:
     // The normal matrix and gradient the steps are solved from: a_ and g_, with every parameter
     // on a bound whose descent leads out of the box held there (its row and column taken out).
     void holdAtBounds();
+    // Marks the parameters whose whole scale moves the model by less than the rounding of its values.
+    void markUnresolved();
     // v brought into parameter k's bounds.
     double inBox(std::size_t k, double v) const;
     void formScaledNormal();
@@ -109,6 +111,9 @@ private:
     Numerics::Matrix heldA_;
     std::vector<double> heldG_;
     std::vector<double> d_;  // √diag of a_: the scales of the stop tests
+    // Per parameter, whether the model's computed values cannot show it at p (markUnresolved).
+    std::vector<bool> unresolved_;
+    std::optional<double> ordinatesNorm_;  // |y|, taken when first needed
     // The Jacobian's columns are held divided by these powers of two, and so are the normal
     // matrix, the gradient and the steps solved from them: δ = δ'/columns.
     std::vector<double> columns_, previousColumns_;
@@ -116,6 +121,9 @@ private:
     // parameters), the radius in the parameters scaled by them, and the factorised trial system.
     std::vector<double> diag_;
     double radius_ = 0;
+    // The damping the next trial's search for it starts from: the last trial's, scaled as the
+    // region was (MINPACK carries it so).
+    double damping_ = 0;
     bool firstStep_ = true;
     TrialSystem system_;
     bool factorised_ = false;

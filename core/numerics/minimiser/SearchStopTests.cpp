@@ -38,7 +38,8 @@ bool Search::atMinimum() {
         // has underflowed, a rise 1 − exp(−x/t) that rounds to 1) leaves the sum flat along it:
         // a stationary point of what can be computed, but no minimum the data determine. At a
         // bound the model clamps, that flatness is the bound's.
-        if (a_[k][k] == 0 && !h.held) return false;
+        // So does one whose effect is below the rounding of the model's values (markUnresolved).
+        if ((a_[k][k] == 0 || unresolved_[k]) && !h.held) return false;
         if (h.held && h.inward != 0 && lowersInward(k, h)) return false;
     }
     // Below the rounding of the model's values the sum cannot be resolved: a reduction the

@@ -191,34 +191,49 @@ double TrialSystem::stepLength(double lambda) const {
     return std::sqrt(sum);
 }
 
-double TrialSystem::dampingFor(double radius) const {
+// Moré's iteration (1978, as MINPACK's lmpar): Newton's method on 1/|z(λ)| − 1/radius from the
+// damping of the previous trial, kept within a lower bound (Newton's first step from λ = 0 where
+// every direction is determined) and an upper one (|b|/radius), at most ten rounds. Starting where
+// the last trial left the damping matters: any λ whose step is within a tenth of the radius is
+// taken, and the one reached depends on where the rounds begin.
+double TrialSystem::dampingFor(double radius, double previous) const {
     const double gaussNewton = stepLength(0);
-    if (gaussNewton <= 1.1 * radius) return 0;
+    double excess = gaussNewton - radius;
+    if (excess <= 0.1 * radius) return 0;
+    // Σ c_i²/(λ_i + λ) over the determined directions: |z|·(−d|z|/dλ).
+    const auto slope = [this](double lambda) {
+        double sum = 0;
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            const double c = coefficient(i, lambda);
+            if (c != 0) sum += c * c / (std::max(values_[i], 0.0) + lambda);
+        }
+        return sum;
+    };
+    bool determined = true;
+    for (double v : values_) determined = determined && v > 0;
+    double low = 0;
+    if (determined) {
+        const double s = slope(0);
+        if (s > 0 && std::isfinite(s)) low = excess / radius * gaussNewton * gaussNewton / s;
+    }
     double bNorm = 0;
     for (double v : b_) bNorm += v * v;
     bNorm = std::sqrt(bNorm);
-    // |z(λ)| ≤ |b|/λ: the root lies below |b|/radius.
-    double low = 0, high = bNorm / radius, lambda = 0;
-    for (int round = 0; round < 60; ++round) {
+    double high = bNorm / radius;  // |z(λ)| ≤ |b|/λ
+    double lambda = std::min(std::max(previous, low), high);
+    if (lambda == 0) lambda = bNorm / gaussNewton;
+    for (int round = 1;; ++round) {
+        if (lambda == 0) lambda = std::max(std::numeric_limits<double>::min(), 1e-3 * high);
         const double length = stepLength(lambda);
-        if (std::fabs(length - radius) <= 0.1 * radius) return lambda;
-        if (length > radius)
-            low = lambda;
-        else
-            high = lambda;
-        // Newton's step on 1/|z(λ)| − 1/radius, whose derivative is Σ c_i²/(λ_i + λ) / |z|³.
-        double cubic = 0;
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            const double c = coefficient(i, lambda);
-            if (c != 0) cubic += c * c / (std::max(values_[i], 0.0) + lambda);
-        }
-        double next = cubic > 0 && std::isfinite(cubic) ? lambda + (length - radius) / radius * length * length / cubic
-                                                        : 0.5 * (low + high);
-        if (!(next > low && next < high)) next = low > 0 ? std::sqrt(low * high) : 0.5 * (low + high);
-        if (next == lambda) return lambda;
-        lambda = next;
+        const double last = excess;
+        excess = length - radius;
+        if (std::fabs(excess) <= 0.1 * radius || (low == 0 && excess <= last && last < 0) || round == 10) return lambda;
+        const double s = slope(lambda);
+        const double correction = s > 0 && std::isfinite(s) ? excess / radius * length * length / s : 0;
+        if (excess > 0) low = std::max(low, lambda);
+        if (excess < 0) high = std::min(high, lambda);
+        lambda = std::max(low, lambda + correction);
     }
-    return lambda;
 }
 
 void TrialSystem::step(double lambda, std::vector<double>& delta) const {

@@ -45,8 +45,8 @@ public:
     double stepLength(double lambda) const;
 
     // The damping whose step is as long as `radius` within a tenth (Moré 1978), found by Newton's
-    // method on 1/|z(λ)|; 0 when the Gauss-Newton step is no longer than 1.1·radius.
-    double dampingFor(double radius) const;
+    // method on 1/|z(λ)| from `previous`; 0 when the Gauss-Newton step is no longer than 1.1·radius.
+    double dampingFor(double radius, double previous) const;
 
     // The step δ = D⁻¹z(λ) in the (column-scaled) parameters.
     void step(double lambda, std::vector<double>& delta) const;

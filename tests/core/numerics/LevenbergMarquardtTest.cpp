@@ -366,10 +366,14 @@ TEST(TrialSystem, StepsSolveTheDampedSystem) {
         }
     }
     const double full = system.stepLength(0);
-    EXPECT_EQ(system.dampingFor(2 * full), 0);
-    const double lambda = system.dampingFor(0.1 * full);
-    EXPECT_GT(lambda, 0);
-    EXPECT_NEAR(system.stepLength(lambda), 0.1 * full, 0.01 * full);
+    EXPECT_EQ(system.dampingFor(2 * full, 1.0), 0);
+    // From no damping, from far above and from far below the one that fits: the step fills the
+    // region within a tenth.
+    for (double previous : {0.0, 1e6, 1e-9}) {
+        const double lambda = system.dampingFor(0.1 * full, previous);
+        EXPECT_GT(lambda, 0) << previous;
+        EXPECT_NEAR(system.stepLength(lambda), 0.1 * full, 0.01 * full) << previous;
+    }
 }
 
 }  // namespace levenberg_marquardt_test
