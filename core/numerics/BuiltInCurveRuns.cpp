@@ -38,7 +38,8 @@ constexpr double kLn2 = std::numbers::ln2;
     if (positive) {
         for (std::size_t i = 0; i < count; ++i) e[i] = std::exp(a[i]);
     } else {
-        for (std::size_t i = 0; i < count; ++i) e[i] = expNonPositive(a[i]);
+        const double floor = expArgumentFloor();
+        for (std::size_t i = 0; i < count; ++i) e[i] = expNonPositive(a[i], floor);
     }
 }
 
@@ -75,9 +76,10 @@ using Out = double* __restrict;
                                          Out d1, Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
+    const double floor = expArgumentFloor();
     for (std::size_t i = 0; i < count; ++i) {
         const double u = (x[i] - xc) * over;
-        const double e = expNonPositive(-2 * (u * u));
+        const double e = expNonPositive(-2 * (u * u), floor);
         const double he = height * e;
         values[i] = y0 + he;
         d0[i] = 1;
@@ -92,9 +94,10 @@ using Out = double* __restrict;
                                             Out d1, Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double over2 = 1 / (w * w), rate = 1 / (2 * (w * w)), over3 = over2 / w;
+    const double floor = expArgumentFloor();
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
-        const double e = expNonPositive(-(d * d) * rate);
+        const double e = expNonPositive(-(d * d) * rate, floor);
         const double ae = a * e;
         values[i] = y0 + ae;
         d0[i] = 1;
@@ -129,12 +132,13 @@ using Out = double* __restrict;
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3], mu = p[4];
     const double c = 2 / kPi, w2 = w * w, k = std::sqrt(4 * kLn2) / (std::sqrt(kPi) * w), rate = 4 * kLn2 / w2,
                  over = 1 / w;
+    const double floor = expArgumentFloor();
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
         const double q = 4 * (d * d) + w2;
         const double inverse = 1 / q;
         const double lorentz = c * w * inverse;
-        const double gauss = k * expNonPositive(-rate * (d * d));
+        const double gauss = k * expNonPositive(-rate * (d * d), floor);
         const double shape = mu * lorentz + (1 - mu) * gauss;
         values[i] = y0 + a * shape;
         d0[i] = 1;
@@ -262,15 +266,28 @@ std::size_t parameterCount(BuiltInCurve curve) {
     return curveRun(curve, x, p, count, values, partials, arguments);
 }
 
+// Eight lanes where the processor has them. AVX-512 brings fused multiply-adds, which contraction
+// would put in place of a product and a sum: kept off, so that these runs too give the bits of the
+// plain ones.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+[[gnu::target("avx512f"), gnu::flatten]] bool runWidest(BuiltInCurve curve, const double* x, std::span<const double> p,
+                                                        std::size_t count, double* values, double* partials,
+                                                        double* arguments) {
+    return curveRun(curve, x, p, count, values, partials, arguments);
+}
+#pragma GCC pop_options
+
 }  // namespace
 
 bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count,
                      double* values, double* partials) {
-    static const bool wide = __builtin_cpu_supports("avx2");
+    static const int lanes = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
     thread_local std::vector<double> arguments;
     arguments.resize(count);
-    return wide ? runWide(curve, x, p, count, values, partials, arguments.data())
-                : runPlain(curve, x, p, count, values, partials, arguments.data());
+    if (lanes == 8) return runWidest(curve, x, p, count, values, partials, arguments.data());
+    return lanes == 4 ? runWide(curve, x, p, count, values, partials, arguments.data())
+                      : runPlain(curve, x, p, count, values, partials, arguments.data());
 }
 
 bool builtInCurveValues(BuiltInCurve curve, std::span<const double> x, std::span<const double> p,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/model/ColumnFormula.hpp"
@@ -312,13 +313,17 @@ std::string bodyOf(std::string_view formula) {
 
 std::vector<double> initialValues(const CustomFitFunction& function, std::span<const double> x,
                                   std::span<const double> y) {
-    const DataStats stats(x, y);
+    // The data's statistics only where a starting value is written in their terms: starts given as
+    // numbers (a fit run again from its own result, a script's) take no pass over the data.
+    std::optional<DataStats> stats;
+    const std::vector<double> unused(DataStats::names().size(), NAN);
     std::vector<double> values;
     values.reserve(function.parameters.size());
     for (const FitParameter& parameter : function.parameters) {
         double value = NAN;
         try {
-            value = ColumnFormula(parameter.initial, {}, DataStats::names()).evaluate(stats.values);
+            if (!stats && !ColumnFormula::identifiers(parameter.initial).empty()) stats.emplace(x, y);
+            value = ColumnFormula(parameter.initial, {}, DataStats::names()).evaluate(stats ? stats->values : unused);
         } catch (const ColumnFormula::ParseError&) {
             throw CustomFitError::badInitial(parameter.name);
         }

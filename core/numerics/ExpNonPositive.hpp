@@ -45,4 +45,21 @@ inline double expNonPositive(double a) {
     return expInRange(std::max(a, -746.0));
 }
 
+// −746, the floor of expNonPositive's argument, as a value the optimiser cannot see through. With
+// the floor a constant, the compiler folds expInRange(−746) and branches around the polynomial for
+// every argument below it, and a loop with a branch does not vectorise. A loop over points takes
+// the floor once before it and calls the form below.
+inline double expArgumentFloor() {
+    double floor = -746.0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("" : "+x"(floor));
+#endif
+    return floor;
+}
+
+// expNonPositive(a), the same bits, with the floor from expArgumentFloor().
+inline double expNonPositive(double a, double floor) {
+    return expInRange(std::max(a, floor));
+}
+
 }  // namespace lumetrax

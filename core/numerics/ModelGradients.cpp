@@ -101,9 +101,10 @@ namespace {
     const double y0 = p[0], xc = p[1], w = p[2], h = p[3];
     const double w2 = w * w;
     const double slope = model_gradients::kTwoFourLn2 * h / w;
+    const double floor = expArgumentFloor();
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double d = x[i] - xc;
-        const double e = expNonPositive(-(fourLn2 * d) * d / w2);
+        const double e = expNonPositive(-(fourLn2 * d) * d / w2, floor);
         const double u = d / w;
         const double eu = e * u;
         // All ones where e is not 0 (it is never −0).

@@ -91,3 +91,34 @@ TEST(BuiltInCurveRuns, AreTakenForTheLibrarysFormulasAlone) {
     EXPECT_FALSE(Fitter::builtInCurve(changed));
     EXPECT_FALSE(Fitter::builtInCurve(libraryModel("Boltzmann")));
 }
+
+// The lanes of a long run (four or eight side by side, whichever the processor has) give the bits
+// of the same points taken one at a time, which no lane holds: no fused multiply-add, no other
+// rounding. The points reach into the tails, where the exponentials' arguments fall below −746.
+TEST(BuiltInCurveRuns, LanesGiveTheBitsOfSinglePoints) {
+    const std::vector<Case> cases{
+        {"Gauss", {0.3, 2.1, 0.4, 7}, {}},
+        {"GaussAmp", {0.5, -3, 0.07, 2}, {}},
+        {"PsdVoigt1", {0.2, 1.9, 0.1, 12, 0.35}, {}},
+        {"ExpDec2", {20, 800, 0.11, 260, 0.7}, {}},
+        {"Lorentz", {1, 4.2, 1.3, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto curve = Fitter::builtInCurve(libraryModel(c.model));
+        ASSERT_TRUE(curve) << c.model;
+        const std::size_t n = c.p.size(), count = 203;
+        std::vector<double> x(count);
+        for (std::size_t i = 0; i < count; ++i) x[i] = -6 + 0.0731 * static_cast<double>(i) * (i % 3 == 0 ? 1.7 : 1);
+        if (c.model == "ExpDec2")
+            for (double& v : x) v = std::fabs(v) * 40;
+        std::vector<double> values(count), partials(n * count), one(1), onePartials(n);
+        ASSERT_TRUE(Fitter::builtInCurveRun(*curve, x.data(), c.p, count, values.data(), partials.data())) << c.model;
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(Fitter::builtInCurveRun(*curve, &x[i], c.p, 1, one.data(), onePartials.data())) << c.model;
+            EXPECT_EQ(values[i], one[0]) << c.model << " at x = " << x[i];
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_EQ(partials[k * count + i], onePartials[k])
+                    << c.model << " at x = " << x[i] << ", partial " << k;
+        }
+    }
+}
