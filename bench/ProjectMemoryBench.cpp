@@ -748,6 +748,7 @@ void BM_History1e6(benchmark::State& state) {
     for (auto _ : state) {
         AfternoonSheet a(historyRows());
         const Project first = a.app.project();
+        const std::size_t startDepth = a.app.history().undoStack().size();
         for (const std::string& op : ops) {
             double sum = 0;
             for (int k = 0; k < rounds; ++k) {
@@ -759,7 +760,7 @@ void BM_History1e6(benchmark::State& state) {
             std::fprintf(stderr, "%-8s %8.3f MiB per version\n", op.c_str(), perVersion[op]);
         }
         const Project last = a.app.project();
-        while (a.app.history().canUndo()) a.app.undo();
+        while (a.app.history().undoStack().size() > startDepth) a.app.undo();
         exact = sameCells(a.app.project(), first);
         while (a.app.history().canRedo()) a.app.redo();
         exact = exact && sameCells(a.app.project(), last);

@@ -127,17 +127,21 @@ public:
         const std::size_t end = n - suffix;
         if (n == m) {
             // The same rows: every grid chunk of the middle that did not change stays shared.
-            std::size_t at = prefix;
+            // Changed chunks next to each other are copied as one run, so that a run of one value
+            // over many of them is held once.
+            std::size_t at = prefix, changedFrom = prefix;
             while (at < end) {
                 const std::size_t stop = std::min(end, (at | (chunkSize - 1)) + 1);
                 bool same = true;
                 for (std::size_t i = at; i < stop && same; ++i) same = sameCell(previous[i], fresh[i]);
-                if (same)
+                if (same) {
+                    if (changedFrom < at) node->appendCopied(fresh.data() + changedFrom, at - changedFrom);
                     previous.storage_->appendSlice(at, stop, *node);
-                else
-                    node->appendCopied(fresh.data() + at, stop - at);
+                    changedFrom = stop;
+                }
                 at = stop;
             }
+            if (changedFrom < end) node->appendCopied(fresh.data() + changedFrom, end - changedFrom);
         } else if (prefix < end) {
             node->appendCopied(fresh.data() + prefix, end - prefix);
         }
