@@ -351,8 +351,8 @@ TEST(CowVector, StorageFormsFollowPlainVectors) {
 }
 
 // What each form holds beside the list it came from: one chunk for a write, a run of one value
-// once, the touched chunks for rows inserted or erased, the row list for a reordering, and the
-// changed chunk for a list rebuilt with one cell changed.
+// once (made so or rebuilt so), the touched chunks for rows inserted or erased, the row list for a
+// reordering, and the changed chunk for a list rebuilt with one cell changed.
 TEST(CowVector, EachFormHoldsWhatChanged) {
     const std::size_t n = 40 * C;
     const Cells before(ramp(n));
@@ -386,6 +386,16 @@ TEST(CowVector, EachFormHoldsWhatChanged) {
     for (std::size_t i = 3; i < 3 + 100; ++i) pasted[i] = -1.0;
     pasted[20 * C] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_LE(added(Cells::reusing(before, pasted)), 2 * C * cell);
+    // A rebuild that fills the list, or all but one chunk of it, with one value holds that value
+    // once: changed chunks next to each other are one run.
+    const Model refill(n, 4.0);
+    EXPECT_LE(added(Cells::reusing(before, refill)), C * cell);
+    EXPECT_TRUE(sameCells(Cells::reusing(before, refill), refill));
+    Model refillAround = refill;
+    for (std::size_t i = 17 * C; i < 18 * C; ++i) refillAround[i] = before[i];
+    const Cells around = Cells::reusing(before, refillAround);
+    EXPECT_LE(added(around), 2 * C * cell);
+    EXPECT_TRUE(sameCells(around, refillAround));
 
     std::vector<std::uint32_t> reversed(n);
     for (std::size_t i = 0; i < n; ++i) reversed[i] = static_cast<std::uint32_t>(n - 1 - i);
