@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeerScript.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/SurfaceFit.hpp"
@@ -311,14 +312,6 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-// The peer script beside this source, found from the source's path as compiled or, where that was
-// written relative to the build folder, from this program's own place in it (build/<tree>/bench).
-std::filesystem::path peerScript() {
-    const std::filesystem::path relative = std::filesystem::path("peers") / "fit_cases.py";
-    std::filesystem::path source = std::filesystem::path(__FILE__).parent_path();
-    if (source.is_relative()) source = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / source;
-    return (source / relative).lexically_normal();
-}
 
 struct PeerRun {
     double seconds = NAN, processor = NAN, rss = NAN;
@@ -327,7 +320,7 @@ struct PeerRun {
 // curve_fit's seconds (wall and processor) and least sum on the case, from a fresh interpreter
 // (NaN when it failed).
 PeerRun peerRun(const SpeedCase& c) {
-    const std::string script = peerScript().string();
+    const std::string script = lumetrax::bench::peerScript("fit_cases.py").string();
     // Debian's NumPy on one BLAS thread, without the core type this machine may force on OpenBLAS.
     const std::string command = "env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "
                                 "OMP_NUM_THREADS=1 /usr/bin/python3 '" +

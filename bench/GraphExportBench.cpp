@@ -57,6 +57,7 @@
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 #include "app/render/output/CairoContext.hpp"
 #include "bench/BandSheet.hpp"
+#include "bench/PeerScript.hpp"
 #include "tests/support/PeakMemory.hpp"
 
 using namespace lumetrax;
@@ -358,7 +359,7 @@ static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     const std::string format = pdfFormat ? "pdf" : "svg";
     const std::string ours = (peerFolder() / ("scatter_ours." + format)).string();
     const std::string theirs = (peerFolder() / ("scatter_matplotlib." + format)).string();
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "peers" / "scatter_export.py").string();
+    const std::string script = lumetrax::bench::peerScript("scatter_export.py").string();
     const std::string ourCommand = std::string(childFormat) + "=" + format + " " + childOutput + "='" + ours + "' " +
                                    childHollow + "=" + (hollow ? "1" : "0") + " /proc/" + std::to_string(getpid()) +
                                    "/exe";
@@ -1272,8 +1273,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
     const char* shapes[] = {"smooth", "noisy", "random order", "alternating", "sine"};
     std::string peerCommand;
     if (peer) {
-        const std::string script =
-            (std::filesystem::path(__FILE__).parent_path() / "peers" / "dashed_line.py").string();
+        const std::string script = lumetrax::bench::peerScript("dashed_line.py").string();
         peerCommand = "/usr/bin/python3 '" + script + "' " + (output == canvas ? "draw" : "png") + " " +
                       styles[static_cast<int>(style)] + " '" + linePointsFile(shape, rows) + "' '" +
                       (peerFolder() / "dashed_line.png").string() + "'";
