@@ -43,9 +43,12 @@
 // its rounds. Targets: at most 1 for every operation but the sort, at most 10 for the sort.
 // "exact" 1: undoing every step gives back the first document cell for cell, redoing them the last.
 //
-// BM_Afternoon1e6: the same sheet and graph, then 300 mixed operations of those kinds with bursts
-// of undo and redo, each drawn. "firstMiB" is the resident size after the first drawing,
-// "lastMiB" at the end, at rest; target: "ratio" at most 2.
+// BM_Afternoon1e6: the same sheet and graph, then 300 mixed operations of those kinds, a new
+// formula for the formula column, saves of the project, the sheet and a second graph (a scatter of
+// the formula column) shown in turn, and bursts of undo and redo, each drawn. "firstMiB" is the
+// resident size after the first drawing, "lastMiB" at the end, at rest; target: "ratio" at most 2.
+// "rise_to_budget" is the rise between them over the undo history's memory budget ("budgetMiB"):
+// at 10^7 rows (LUMETRAX_HISTORY_ROWS=10000000) at most 1.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -78,6 +81,7 @@
 #include "app/shell/DetailView.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/HistoryMemory.hpp"
 #include "bench/BenchApplication.hpp"
 #include "bench/LongWorkMeasure.hpp"
 #include "core/model/AnalysisOperation.hpp"
@@ -408,15 +412,40 @@ void restUntilQuiet(int quietMs) {
     }
 }
 
-// Runs the main loop until the graph canvas shown has drawn a picture after `renders` and is idle.
-void waitForRenderAfter(MainWindow& window, int renders) {
+// Runs the main loop until the graph canvas shown has drawn a picture after `renders` and is idle;
+// with `mayKeep`, also when it has drawn nothing for half a second (a change the page does not
+// show, as a column the graph does not plot, keeps its picture).
+void waitForRenderAfter(MainWindow& window, int renders, bool mayKeep = false) {
     DetailView* detail = window.content()->detailView();
+    QElapsedTimer idle;
+    idle.start();
     for (;;) {
         QApplication::processEvents();
         GraphCanvas* canvas = detail->graphCanvas();
         if (!canvas) throw std::runtime_error("the page shows no graph canvas");
         canvas->repaint();
         if (!canvas->isDrawing() && canvas->renderCount() > renders) return;
+        if (canvas->isDrawing() || canvas->renderCount() > renders) idle.restart();
+        if (mayKeep && idle.elapsed() > 500) return;
+        bench::waitForEvents(20);
+    }
+}
+
+// Runs the main loop until the graph canvas shown, a new one or the one that drew `renders`
+// pictures, has drawn after them and is idle, or has shown a picture it kept and drawn nothing for
+// half a second.
+void waitForNewPicture(MainWindow& window, const GraphCanvas* before, int renders) {
+    QElapsedTimer idle;
+    idle.start();
+    for (;;) {
+        QApplication::processEvents();
+        GraphCanvas* canvas = window.content()->detailView()->graphCanvas();
+        if (canvas) {
+            canvas->repaint();
+            if (!canvas->isDrawing() && canvas->renderCount() > (canvas == before ? renders : 0)) return;
+            if (canvas->isDrawing()) idle.restart();
+            if (idle.elapsed() > 500 && canvas->renderCount() > 0) return;
+        }
         bench::waitForEvents(20);
     }
 }
@@ -631,11 +660,19 @@ struct AfternoonSheet {
     std::size_t rows;
     AppState app;
     std::unique_ptr<MainWindow> window;
-    Uuid sheetID, xID, yID, constantID;
+    Uuid sheetID, xID, yID, fID, constantID;
+    std::vector<SidebarItem> pages;  // the line graph of Y, the sheet, a scatter of F
+    std::size_t pageShown = 0;
+    int formulas = 0;
+    QTemporaryDir folder;
+    bench::BenchPrompter* prompter = nullptr;
     std::mt19937_64 rng{7};
 
     explicit AfternoonSheet(std::size_t n) : rows(n) {
-        app.setPrompter(std::make_unique<bench::BenchPrompter>());
+        auto answers = std::make_unique<bench::BenchPrompter>();
+        prompter = answers.get();
+        prompter->saveTarget = QUrl::fromLocalFile(folder.filePath(QStringLiteral("afternoon.lumetrax")));
+        app.setPrompter(std::move(answers));
         std::vector<std::optional<double>> x(rows), y(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             x[i] = static_cast<double>(i);
@@ -644,7 +681,7 @@ struct AfternoonSheet {
         Worksheet sheet(Uuid::random(), "Data", "", {});
         xID = sheet.appendColumn(ColumnRole::x, "X", "", Cells(std::move(x)));
         yID = sheet.appendColumn(ColumnRole::y, "Y", "", Cells(std::move(y)));
-        const Uuid fID = sheet.appendColumn(ColumnRole::y, "F", "", Cells());
+        fID = sheet.appendColumn(ColumnRole::y, "F", "", Cells());
         sheet.columns.back().formula = "=B*2";
         const Uuid nID = sheet.appendColumn(ColumnRole::y, "N", "", Cells());
         constantID = sheet.appendColumn(ColumnRole::y, "C", "", Cells::filled(rows, 1.0));
@@ -659,6 +696,8 @@ struct AfternoonSheet {
         app.setColumnValues(sheetID, fID, QStringLiteral("=B*2"), QString(), QString(), ColumnRole::y, true);
         app.makePlotsCore(sheetID, {yID}, PlotKind::line, false, std::nullopt);
         const Uuid graphID = app.project().graphs.back().id;
+        app.makePlotsCore(sheetID, {fID}, PlotKind::scatter, false, std::nullopt);
+        pages = {sidebar::Graph{graphID}, sidebar::Worksheet{sheetID}, sidebar::Graph{app.project().graphs.back().id}};
         window = std::make_unique<MainWindow>(app, ShellServices::standard(), nullptr);
         window->resize(1200, 800);
         bench::showExposed(*window);
@@ -685,7 +724,8 @@ struct AfternoonSheet {
     }
 
     void run(const std::string& op) {
-        const int renders = window->content()->detailView()->graphCanvas()->renderCount();
+        const GraphCanvas* shown = window->content()->detailView()->graphCanvas();
+        const int renders = shown->renderCount();
         if (op == "edit") {
             // The grid's rows below its three header rows (name, units, comments) are the cells.
             app.editCell(sheetID, static_cast<std::int64_t>(row()) + 3, 1,
@@ -711,13 +751,35 @@ struct AfternoonSheet {
             everyColumn([&](auto& cells) { cells.erase(at, 100); });
         } else if (op == "sort") {
             app.sortWorksheet(sheetID, rng() % 2 ? yID : xID, rng() % 2 == 0);
+        } else if (op == "formula") {
+            // A new formula (never the one F has, which would change nothing): every cell of F changes.
+            QString formula;
+            do formula = QStringLiteral("=B*%1").arg(2 + (++formulas % 3));
+            while (sheet().column(fID)->formula == formula.toStdString());
+            app.setColumnValues(sheetID, fID, formula, QString(), QString(), ColumnRole::y, true);
+        } else if (op == "save") {
+            app.saveProject(false);
+            if (app.message()) throw std::runtime_error("the afternoon's save failed");
+            return;
+        } else if (op == "page") {
+            // The next page in turn; the sheet is passed through on the way to a graph.
+            pageShown = (pageShown + 1) % pages.size();
+            app.setSelection(pages[pageShown]);
+            if (std::holds_alternative<sidebar::Worksheet>(pages[pageShown])) {
+                QCoreApplication::processEvents();
+                bench::waitForEvents(50);
+                pageShown = (pageShown + 1) % pages.size();
+                app.setSelection(pages[pageShown]);
+            }
+            waitForNewPicture(*window, shown, renders);
+            return;
         } else if (op == "undo") {
             app.undo();
         } else if (op == "redo") {
             app.redo();
         }
         QCoreApplication::processEvents();
-        waitForRenderAfter(*window, renders);
+        waitForRenderAfter(*window, renders, true);
     }
 };
 
@@ -772,8 +834,9 @@ BENCHMARK(BM_History1e6)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Afternoon1e6(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
-    const std::vector<std::string> ops{"edit", "edit", "paste", "fill", "insert", "delete", "sort", "edit"};
-    double first = 0, last = 0;
+    const std::vector<std::string> ops{"edit",   "edit", "paste", "formula", "fill", "page",
+                                       "insert", "delete", "sort", "edit",   "save", "page"};
+    double first = 0, last = 0, held = 0;
     for (auto _ : state) {
         AfternoonSheet a(historyRows());
         restUntilQuiet(1500);
@@ -789,10 +852,15 @@ void BM_Afternoon1e6(benchmark::State& state) {
         }
         restUntilQuiet(1500);
         last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        held = static_cast<double>(historyBytes(a.app)) / (1 << 20);
     }
+    const double budget = static_cast<double>(HistoryMemory::defaultBudget()) / (1 << 20);
     state.counters["firstMiB"] = first;
     state.counters["lastMiB"] = last;
+    state.counters["historyMiB"] = held;
+    state.counters["budgetMiB"] = budget;
     state.counters["ratio"] = last / first;
+    state.counters["rise_to_budget"] = (last - first) / budget;
 }
 BENCHMARK(BM_Afternoon1e6)->Iterations(1)->Unit(benchmark::kSecond);
 
