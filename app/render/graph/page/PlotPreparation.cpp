@@ -1,9 +1,10 @@
 // The first phases of a drawing pass: every plot made ready to draw (boxes with their
 // statistics, remembered from earlier drawings of the same cells, heat maps with their grid, other kinds with their shifted series, bubble sizes and
 // lower fill curves), the hand-over of 3D and special graphs, and the stacking of stacked columns.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <map>
+#include <functional>
 #include <span>
 
 #include "app/render/base/StopCheck.hpp"
@@ -293,8 +294,9 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
     const auto key = stackKey;
     if (stackOfOneX(prepared)) return;
     // Plots whose keys all rise, as data with rising X give them, stack by merging each plot's
-    // keys into one sorted table; a million points take one pass each instead of a million
-    // look-ups in a tree. Others stack through the tree.
+    // keys into one sorted table; a million points take one pass each. Others stack through a
+    // sorted list of every plot's distinct keys, each row finding its totals by a binary search:
+    // a tree of a million keys took seconds to build, node by node, and as long to free.
     bool rising = true;
     for (const Prepared& p : prepared) {
         if (p.spec.kind != PlotKind::stackedColumn) continue;
@@ -310,7 +312,15 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
         double down = 0;  // of the negative parts
     };
     std::vector<Stack> table, merged;
-    std::map<double, double> up, down;
+    // Unordered keys: the distinct keys, NaN (equal to no key, so a stack of its own) last.
+    std::vector<double> keys;
+    std::vector<Stack> totals;
+    std::size_t finiteOrInfinite = 0;
+    const auto totalsOf = [&](double k) -> Stack& {
+        if (std::isnan(k)) return totals.back();
+        const auto at = std::lower_bound(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(finiteOrInfinite), k);
+        return totals[static_cast<std::size_t>(at - keys.begin())];
+    };
     for (Prepared& p : prepared) {
         if (p.spec.kind != PlotKind::stackedColumn) continue;
         Series& s = p.series;
@@ -344,13 +354,29 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
             merged.insert(merged.end(), table.begin() + static_cast<std::ptrdiff_t>(t), table.end());
             table.swap(merged);
         } else {
+            if (totals.empty()) {
+                for (const Prepared& q : prepared) {
+                    if (q.spec.kind != PlotKind::stackedColumn) continue;
+                    const std::size_t m = std::min(q.series.x.size(), q.series.y.size());
+                    for (std::size_t i = 0; i < m; ++i) {
+                        StopCheck::at(i, StopCheck::values);
+                        const double k = key(q.series.x[i]);
+                        if (!std::isnan(k)) keys.push_back(k);
+                    }
+                }
+                std::size_t compared = 0;
+                std::sort(keys.begin(), keys.end(), StopCheck::checked(std::less<double>(), compared));
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+                finiteOrInfinite = keys.size();
+                totals.resize(keys.size() + 1);
+            }
             for (std::size_t i = 0; i < n; ++i) {
-                std::map<double, double>& totals = s.y[i] >= 0 ? up : down;
-                auto it = totals.try_emplace(key(s.x[i]), 0.0).first;
-                const double base = it->second;
-                bases.push_back(base);
-                s.y[i] = base + s.y[i];
-                it->second = s.y[i];
+                StopCheck::at(i, StopCheck::values);
+                Stack& entry = totalsOf(key(s.x[i]));
+                double& total = s.y[i] >= 0 ? entry.up : entry.down;
+                bases.push_back(total);
+                s.y[i] = total + s.y[i];
+                total = s.y[i];
             }
         }
         p.stackBase = std::move(bases);

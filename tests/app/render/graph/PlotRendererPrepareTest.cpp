@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include <cairo.h>
 
@@ -536,27 +537,34 @@ private slots:
 
     // Stacks of many points, as plots of one X column give them, are summed in stretches on
     // several threads; the sums are those of one pass in plot order, a repeated key anywhere
-    // (here in the last stretch) still stacks the repeated point onto the one before.
+    // (here in the last stretch) still stacks the repeated point onto the one before. Keys in
+    // random order (a sorted sheet's), the last plot's reversed, stack through a table of every
+    // key, with the same sums.
     void stackingManyPoints_data() {
         QTest::addColumn<bool>("repeatedKey");
-        QTest::newRow("keys rising") << false;
-        QTest::newRow("one key repeated") << true;
+        QTest::addColumn<bool>("unordered");
+        QTest::newRow("keys rising") << false << false;
+        QTest::newRow("one key repeated") << true << false;
+        QTest::newRow("keys in random order") << true << true;
     }
     void stackingManyPoints() {
         QFETCH(bool, repeatedKey);
+        QFETCH(bool, unordered);
         const std::size_t n = 300'000, repeated = n - 7;
         Values x(n);
         for (std::size_t i = 0; i < n; ++i) x[i] = 0.5 * static_cast<double>(i);
         if (repeatedKey) x[repeated] = x[repeated - 1];
+        if (unordered) std::shuffle(x.begin(), x.end(), std::mt19937(5));
         std::vector<PlotRenderer::Prepared> p(3);
-        std::vector<Values> y(3, Values(n));
+        std::vector<Values> xs(3, x), y(3, Values(n));
+        if (unordered) std::reverse(xs[2].begin(), xs[2].end());
         for (std::size_t j = 0; j < 3; ++j) {
             for (std::size_t i = 0; i < n; ++i) {
                 const double values[] = {1.5, -2.0, 0.0, -0.0, 3.25, -0.5};
                 y[j][i] = values[(i + 2 * j) % 6] * static_cast<double>(1 + j);
             }
             p[j].spec.kind = PlotKind::stackedColumn;
-            p[j].series.x = x;
+            p[j].series.x = xs[j];
             p[j].series.y = y[j];
         }
         PlotRenderer::stack(p);
@@ -566,7 +574,7 @@ private slots:
         std::vector<Values> bases(3, Values(n)), tops(3, Values(n));
         for (std::size_t j = 0; j < 3; ++j)
             for (std::size_t i = 0; i < n; ++i) {
-                auto& [up, down] = totals[x[i]];
+                auto& [up, down] = totals[xs[j][i]];
                 double& total = y[j][i] >= 0 ? up : down;
                 bases[j][i] = total;
                 total += y[j][i];
