@@ -834,8 +834,8 @@ BENCHMARK(BM_History1e6)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Afternoon1e6(benchmark::State& state) {
     bench::ensureApplication<QApplication>();
-    const std::vector<std::string> ops{"edit",   "edit", "paste", "formula", "fill", "page",
-                                       "insert", "delete", "sort", "edit",   "save", "page"};
+    const std::vector<std::string> ops{"edit",   "edit",   "paste", "formula", "fill", "page",
+                                       "insert", "delete", "sort",  "edit",    "save", "page"};
     double first = 0, last = 0, held = 0;
     for (auto _ : state) {
         AfternoonSheet a(historyRows());
