@@ -1298,7 +1298,8 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
             peerSeconds.push_back(m.seconds);
         }
     }
-    if (failed) state.SkipWithError("the peer failed");
+    // A peer that cannot draw the rows (matplotlib's Agg refuses 10^6 rows in random order: its
+    // cell block limit) leaves the comparison with it out, not the one with the solid twin.
     const double dashedTime = median(dashedSeconds), solidTime = median(solidSeconds);
     state.counters["dashed_s"] = dashedTime;
     state.counters["solid_s"] = solidTime;
@@ -1310,13 +1311,13 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
         state.counters["solid_bytes"] = static_cast<double>(solidBytes);
         state.counters["bytes_ratio"] = static_cast<double>(dashedBytes) / static_cast<double>(solidBytes);
     }
-    if (peer) {
+    if (peer && !failed) {
         state.counters["matplotlib_s"] = median(peerSeconds);
         state.counters["to_matplotlib"] = dashedTime / median(peerSeconds);
     }
     const char* outputs[] = {"PNG 300 dpi", "PDF", "SVG", "canvas"};
     state.SetLabel(std::string(outputs[output]) + ", " + styles[static_cast<int>(style)] + ", " +
-                   shapes[static_cast<int>(shape)]);
+                   shapes[static_cast<int>(shape)] + (peer && failed ? ", the peer failed" : ""));
 }
 static void dashedCases(benchmark::internal::Benchmark* b) {
     for (int output : {int(pdf), int(svg), int(png300), canvas})
