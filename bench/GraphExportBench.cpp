@@ -1192,10 +1192,11 @@ Document linePage(LineShape shape, std::size_t rows, LineStyle style, bool zoomY
     return d;
 }
 
-// The canvas: the page drawn into a fresh bitmap of 2 pixels a point, as the graph canvas draws it.
-constexpr int canvas = 3;
+// The canvas: the page drawn into a fresh bitmap of 2 pixels a point, as the graph canvas draws it;
+// and a TIFF at 300 dpi.
+constexpr int canvas = 3, tiff300 = 4;
 
-// Seconds and bytes of one drawing of the page: an export (PNG at 300 dpi, PDF, SVG) or the
+// Seconds and bytes of one drawing of the page: an export (PNG or TIFF at 300 dpi, PDF, SVG) or the
 // canvas. LUMETRAX_DASH_KEEP names a folder that keeps each file (and canvas picture) as `name`.
 Exported drawnOnce(const Document& d, int output, const std::string& name) {
     Exported e;
@@ -1226,13 +1227,15 @@ Exported drawnOnce(const Document& d, int output, const std::string& name) {
     std::vector<std::uint8_t> data;
     if (output == pdf) data = GraphExporter::pdfData(page, d.project);
     if (output == svg) data = GraphExporter::svgData(page, d.project);
-    if (output == png300)
-        if (auto bytes = GraphExporter::imageData(page, d.project, GraphExporter::ImageType::png, 300))
+    if (output == png300 || output == tiff300)
+        if (auto bytes = GraphExporter::imageData(
+                page, d.project, output == png300 ? GraphExporter::ImageType::png : GraphExporter::ImageType::tiff,
+                300))
             data = std::move(*bytes);
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     e.bytes = data.size();
     if (keep) {
-        const char* endings[] = {"-300.png", ".pdf", ".svg"};
+        const char* endings[] = {"-300.png", ".pdf", ".svg", "", "-300.tif"};
         std::ofstream out(kept.string() + endings[output], std::ios::binary);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
@@ -1359,3 +1362,27 @@ static void BM_ExportZoomedDashedAlternating(benchmark::State& state) {
     state.SetLabel(format == pdf ? "PDF" : "SVG");
 }
 BENCHMARK(BM_ExportZoomedDashedAlternating)->Arg(pdf)->Arg(svg)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Arguments: the output (0 PNG at 300 dpi, 1 PDF, 2 SVG, 3 the canvas, 4 TIFF at 300 dpi), the
+// plot kind and the columns, each a copy of one 20,000-row column, with their data points: one
+// drawing of the page a round. Its targets (bench/targets.tsv): within 10 s and, for files,
+// 50 MB; 500 columns at most 6 times 100, as the page's work follows the boxes. Counter: the
+// file's size in MiB. LUMETRAX_DASH_KEEP keeps each file.
+static void BM_CopiedColumnsPage(benchmark::State& state) {
+    const int output = static_cast<int>(state.range(0));
+    const auto kind = static_cast<PlotKind>(state.range(1));
+    const auto copies = static_cast<std::size_t>(state.range(2));
+    const Document d = copiedColumns(kind, copies, true);
+    const std::string name = std::string(kind == PlotKind::violin ? "violin" : "box") + "-" + std::to_string(copies);
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = drawnOnce(d, output, name).bytes;
+    state.counters["file_MiB"] = static_cast<double>(bytes) / (1 << 20);
+    const char* outputs[] = {"PNG 300 dpi", "PDF", "SVG", "canvas", "TIFF 300 dpi"};
+    state.SetLabel(std::string(outputs[output]) + ", " + name);
+}
+static void copiedColumnsCases(benchmark::internal::Benchmark* b) {
+    for (int output : {canvas, int(png300), tiff300, int(pdf), int(svg)})
+        for (PlotKind kind : {PlotKind::box, PlotKind::violin})
+            for (int copies : {100, 500}) b->Args({output, static_cast<int>(kind), copies});
+}
+BENCHMARK(BM_CopiedColumnsPage)->Apply(copiedColumnsCases)->Iterations(1)->Unit(benchmark::kMillisecond);

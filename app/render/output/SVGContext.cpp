@@ -309,6 +309,31 @@ bool miterLimitShows(std::string_view d) {
     return false;
 }
 
+// An upright ellipse as Path::circle and Builder::addEllipse build it: a move to its right end,
+// four quarter curves and a close; none for any other outline.
+struct Ellipse {
+    double cx, cy, rx, ry;
+};
+std::optional<Ellipse> uprightEllipse(const Path& mark) {
+    const std::vector<Path::Element>& e = mark.elements();
+    if (e.size() != 6 || e[0].kind != Path::Kind::moveTo || e[5].kind != Path::Kind::closeSubpath) return std::nullopt;
+    for (std::size_t k = 1; k <= 4; ++k)
+        if (e[k].kind != Path::Kind::curveTo) return std::nullopt;
+    const Point right = e[0].points[0], below = e[1].points[2], left = e[2].points[2];
+    const Ellipse found{(right.x + left.x) / 2, right.y, (right.x - left.x) / 2, below.y - right.y};
+    if (!(found.rx > 0 && found.ry > 0) || !std::isfinite(found.cx + found.cy + found.rx + found.ry)) return std::nullopt;
+    const Path again = Path::Builder()
+                           .addEllipse({found.cx - found.rx, found.cy - found.ry, 2 * found.rx, 2 * found.ry})
+                           .build();
+    const double tolerance = 1e-9 * (found.rx + found.ry + std::abs(found.cx) + std::abs(found.cy));
+    for (std::size_t k = 0; k < 5; ++k)
+        for (std::size_t j = 0; j < (k == 0 ? 1u : 3u); ++j) {
+            const Point a = e[k].points[j], b = again.elements()[k].points[j];
+            if (!(std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance)) return std::nullopt;
+        }
+    return found;
+}
+
 // A number of thousandths written as num() writes it.
 void appendThousandths(std::string& out, std::int64_t v) {
     if (v == 0) {
@@ -1024,6 +1049,35 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
                 rest += 'z';
                 cur = start;
                 break;
+        }
+    }
+    // An ellipse upright on the page (a circle mark: Path::circle's four quarter curves) goes as
+    // two half arcs: under half the bytes of its curves, which stand within 0.03% of its radius
+    // of the arcs, far under a printer's dot.
+    if (const std::optional<Ellipse> e = uprightEllipse(mark); e && state_.ctm.b == 0 && state_.ctm.c == 0) {
+        const Whole right = on({e->cx + e->rx, e->cy}), left = on({e->cx - e->rx, e->cy}),
+                    below = on({e->cx, e->cy + e->ry}), centre = on({e->cx, e->cy});
+        // Radii no longer than half the width: a reader widens them to it exactly (a longer one
+        // would bend each half past its ends).
+        const std::int64_t rx = std::abs(left.x - right.x) / 2, ry = std::abs(below.y - centre.y);
+        if (rx > 0 && ry > 0) {
+            const char sweep = (right.x - centre.x) * (below.y - centre.y) > 0 ? '1' : '0';
+            rest.clear();
+            auto half = [&](Whole from, Whole to) {
+                rest += 'a';
+                appendThousandths(rest, rx);
+                rest += ' ';
+                appendThousandths(rest, ry);
+                rest += " 0 1 ";
+                rest += sweep;
+                rest += ' ';
+                appendThousandths(rest, to.x - from.x);
+                rest += ' ';
+                appendThousandths(rest, to.y - from.y);
+            };
+            half(right, left);
+            half(left, right);
+            rest += 'z';
         }
     }
     const double reach = stroked ? strokeReach() : 0;
