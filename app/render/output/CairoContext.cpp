@@ -393,7 +393,6 @@ void CairoContext::restoreGState() {
     state_ = stack_.back();
     stack_.pop_back();
     cairo_restore(cr_);
-    clipMask_.reset();
 }
 
 void CairoContext::setStrokeColor(const Color& c) {
@@ -480,8 +479,7 @@ void CairoContext::rotate(double radians) {
 void CairoContext::clip(const Rect& rect) {
     endRun();
     PathAside aside(cr_);
-    clipMask_.reset();
-    ++clips_;
+    state_.clip = ++clips_;
     if (state_.singular || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height)) {
         // Nothing drawn under this state can show.
@@ -802,7 +800,6 @@ void CairoContext::endGroup(double alpha) {
     if (!state_.singular) cairo_paint_with_alpha(cr_, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
     // The group's surface goes with the source that holds it; each painting sets its own.
     cairo_set_source_rgb(cr_, 0, 0, 0);
-    clipMask_.reset();
 }
 
 void CairoContext::fill(const Rect& rect) {
@@ -985,9 +982,18 @@ bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDr
     cairo_save(cr_);
     setLineWidth(lineWidth);
     cairo_set_dash(cr_, nullptr, 0, 0);
-    const bool drawn = MarkStamps::paint(cr_, std::span(&marks, 1), stampPaint(mode, fill, stroke), &clipMask_, true);
+    const bool drawn =
+        MarkStamps::paint(cr_, std::span(&marks, 1), stampPaint(mode, fill, stroke), rememberedClip(), true,
+                          &keptStamps_);
     cairo_restore(cr_);
     return drawn;
+}
+
+std::shared_ptr<const MarkStamps::ClipMask>* CairoContext::rememberedClip() {
+    // A clip read under another clip is of no use; the target and its offset the mask checks.
+    if (clipMaskClip_ != state_.clip) clipMask_.reset();
+    clipMaskClip_ = state_.clip;
+    return &clipMask_;
 }
 
 bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode mode, const Color& fill,
@@ -1002,7 +1008,7 @@ bool CairoContext::drawMarkSets(std::span<const MarkSet> sets, PathDrawingMode m
     cairo_save(cr_);
     setLineWidth(lineWidth);
     cairo_set_dash(cr_, nullptr, 0, 0);
-    const bool drawn = MarkStamps::paint(cr_, marks, stampPaint(mode, fill, stroke), &clipMask_);
+    const bool drawn = MarkStamps::paint(cr_, marks, stampPaint(mode, fill, stroke), rememberedClip());
     cairo_restore(cr_);
     return drawn;
 }

@@ -17,6 +17,7 @@
 #include "app/render/base/DrawingContext.hpp"
 #include "app/render/base/ScreenOutput.hpp"
 #include "app/render/base/VectorThinning.hpp"
+#include "app/render/dense/mark/MarkStamps.hpp"
 #include "app/render/text/TextService.hpp"
 
 typedef struct _PangoContext PangoContext;
@@ -24,9 +25,6 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace lumetrax {
 
-namespace MarkStamps {
-struct ClipMask;
-}
 class DensePDFPaths;
 
 class CairoContext : public DrawingContext, public ScreenOutput, public VectorOutput {
@@ -114,6 +112,7 @@ private:
         Color fill = Color::black();
         Color stroke = Color::black();
         bool singular = false;
+        std::uint64_t clip = 0;  // the clip in force: clips_ as it was set, 0 for none
     };
 
     struct CharacterGlyphs;
@@ -155,9 +154,14 @@ private:
     std::uint64_t clips_ = 0;  // clips set so far: a run ends where the clip changes
     std::int64_t marksPlaced_ = 0;
     double markBytes_ = 0;
-    // The clip as drawMarks last read it, until the clip changes: marks of many sizes or colours
-    // drawn in a row read it once.
+    // The clip as drawMarks last read it and which clip that was (State::clip): marks of many
+    // sizes or colours drawn in a row, or each in a state of its own under one clip, read it once.
     std::shared_ptr<const MarkStamps::ClipMask> clipMask_;
+    std::uint64_t clipMaskClip_ = 0;
+    std::shared_ptr<const MarkStamps::ClipMask>* rememberedClip();
+    // The stamps of the last set of marks drawMarks painted: a plot drawing one mark per category
+    // in turn rasterises it once.
+    MarkStamps::KeptStamps keptStamps_;
     // The glyphs of the last font drawPlacedTexts set texts in.
     std::unique_ptr<CharacterGlyphs> characterGlyphs_;
     // The font of each mark showMarks has placed as glyphs.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/render/base/StopCheck.hpp"
@@ -218,6 +219,13 @@ public:
         std::uint32_t* out = blocks_.back().data + used_;
         used_ += count;
         return out;
+    }
+
+    // The pixels it holds room for.
+    std::size_t pixels() const {
+        std::size_t n = 0;
+        for (const Block& b : blocks_) n += b.size;
+        return n;
     }
 
 private:
@@ -473,8 +481,51 @@ private:
 
 }  // namespace
 
+struct Kept {
+    std::string key;  // everything the stamps were made from, bit for bit; empty: none kept
+    std::deque<Stamp> stamps;
+    std::deque<PixelStore> stores;
+    std::vector<int> stampOf;
+    std::vector<std::uint8_t> taken;  // zero between calls
+    std::vector<Placement> waiting;   // room, empty between calls
+};
+
+void KeptDeleter::operator()(Kept* kept) const {
+    delete kept;
+}
+
+namespace {
+
+// Stamps kept for the next call up to this many pixels (of 4 bytes).
+constexpr std::size_t mostKeptPixels = std::size_t{16} << 20;
+
+// The bytes a stamp is made from: the mark, the transform without its translation, the paint,
+// the line and cairo's tolerance and antialiasing.
+std::string stampKey(cairo_t* cr, const Path& mark, const cairo_matrix_t& linear, const Paint& paint) {
+    std::string key;
+    auto put = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(linear.xx), put(linear.yx), put(linear.xy), put(linear.yy);
+    put(paint.fill), put(paint.evenOdd), put(paint.stroke);
+    for (double v : paint.fillRGBA) put(v);
+    for (double v : paint.strokeRGBA) put(v);
+    put(cairo_get_line_width(cr)), put(cairo_get_line_cap(cr)), put(cairo_get_line_join(cr));
+    put(cairo_get_miter_limit(cr)), put(cairo_get_tolerance(cr)), put(cairo_get_antialias(cr));
+    std::vector<double> dashes(static_cast<std::size_t>(cairo_get_dash_count(cr)));
+    double dashOffset = 0;
+    cairo_get_dash(cr, dashes.data(), &dashOffset);
+    put(dashOffset);
+    for (double d : dashes) put(d);
+    for (const Path::Element& e : mark.elements()) {
+        put(e.kind);
+        for (int i = 0; i < e.pointCount(); ++i) put(e.points[i].x), put(e.points[i].y);
+    }
+    return key;
+}
+
+}  // namespace
+
 bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::shared_ptr<const ClipMask>* remembered,
-           bool everyMarkStamped) {
+           bool everyMarkStamped, KeptStamps* keptStamps) {
     std::size_t total = 0;
     for (const Marks& set : sets) total += set.at.size();
     if (total < fewestMarks || (!paint.fill && !paint.stroke)) return false;
@@ -539,6 +590,22 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
     }
 
     const cairo_matrix_t linear{m.xx, m.yx, m.xy, m.yy, 0, 0};
+    // The stamps of the call before, where it drew the same mark alike.
+    if (keptStamps && !*keptStamps) keptStamps->reset(new Kept);
+    Kept* const kept = keptStamps && sets.size() == 1 && marks[0].stamped ? keptStamps->get() : nullptr;
+    std::string key;
+    std::deque<Stamp> stamps;
+    std::deque<PixelStore> stores;
+    if (kept) {
+        key = stampKey(cr, *marks[0].mark, linear, paint);
+        if (kept->key == key) {
+            stamps = std::move(kept->stamps);
+            stores = std::move(kept->stores);
+            marks[0].stampOf = std::move(kept->stampOf);
+        }
+        kept->key.clear();
+        kept->stamps.clear(), kept->stores.clear(), kept->stampOf.clear();
+    }
     // Far beyond the surface a mark cannot show; this also keeps the arithmetic in range.
     const double far = 1e7;
     // Where a mark's stamp goes: the pixel holding its origin and the sub-pixel offset there;
@@ -570,13 +637,15 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
     // Marks hidden under later ones on the same pixel, counted back from the last (those whose
     // outline shows apart are thinned below; the count bounds how many a pixel keeps).
     std::vector<std::uint8_t> taken;
+    if (keptStamps) taken = std::move((*keptStamps)->taken);
     const bool apart = outlineShowsApart(paint);
     const std::uint8_t enough =
         apart ? 255 : MarkCover::layersThatHide(paint.fill ? paint.fillRGBA[3] : paint.strokeRGBA[3]);
     for (std::size_t k = 0; k < sets.size(); ++k) {
         if (!sets[k].thinPerPixel || !marks[k].stamped) continue;
         const std::span<const Point> at = marks[k].at;
-        if (taken.empty()) taken.assign(static_cast<std::size_t>(width * height), 0);
+        if (taken.size() != static_cast<std::size_t>(width * height))
+            taken.assign(static_cast<std::size_t>(width * height), 0);
         std::vector<bool>& hidden = marks[k].hidden;
         hidden.assign(at.size(), false);
         auto pixelOf = [&](std::size_t i) -> std::optional<std::size_t> {
@@ -614,14 +683,15 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
             if (!s) continue;
             int& index = ms.stampOf[static_cast<std::size_t>(s->fy * phasesX + s->fx)];
             if (index >= 0) continue;
-            index = static_cast<int>(jobs.size());
+            index = static_cast<int>(stamps.size() + jobs.size());
             jobs.push_back({k, s->fx, s->fy});
         }
     }
-    std::deque<Stamp> stamps(jobs.size());
+    const std::size_t firstMade = stamps.size();
+    stamps.resize(firstMade + jobs.size());
     // A store and a scratch per thread making stamps, the first of them this one.
     std::vector<std::unique_ptr<Scratch>> scratches(threadsFor(jobs.size(), stampsPerThread, mostThreads));
-    std::deque<PixelStore> stores(scratches.size());
+    while (stores.size() < scratches.size()) stores.emplace_back();
     for (std::unique_ptr<Scratch>& scratch : scratches) scratch = std::make_unique<Scratch>(cr, largestSide);
     std::atomic<std::size_t> next{0};
     onThreads(scratches.size(), [&](std::size_t t) {
@@ -629,7 +699,8 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
         if (!scratches[t]->usable()) return;
         try {
             for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
-                scratches[t]->render(stamps[j], stores[t], marks[jobs[j].mark], linear, paint, jobs[j].fx, jobs[j].fy);
+                scratches[t]->render(stamps[firstMade + j], stores[t], marks[jobs[j].mark], linear, paint, jobs[j].fx,
+                                     jobs[j].fy);
         } catch (const std::bad_alloc&) {
         }
     });
@@ -682,6 +753,7 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
     bool written = false;  // pixels changed behind cairo's back since it last drew
     // The stamps placed since cairo last drew, composited in bands of rows on threads.
     std::vector<Placement> waiting;
+    if (keptStamps) waiting = std::move((*keptStamps)->waiting), waiting.clear();
     std::size_t waitingPixels = 0;
     auto flush = [&] {
         if (waiting.empty()) return;
@@ -743,6 +815,19 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
     }
     flush();
     if (written) cairo_surface_mark_dirty(target);
+    if (keptStamps) {
+        // Cleared where it was filled (see above), so the next call may use it as it is.
+        (*keptStamps)->taken = std::move(taken);
+        (*keptStamps)->waiting = std::move(waiting);
+        std::size_t pixels = 0;
+        for (const PixelStore& store : stores) pixels += store.pixels();
+        if (kept && pixels <= mostKeptPixels) {
+            kept->stamps = std::move(stamps);
+            kept->stores = std::move(stores);
+            kept->stampOf = std::move(marks[0].stampOf);
+            kept->key = std::move(key);
+        }
+    }
     return true;
 }
 
