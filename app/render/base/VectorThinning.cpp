@@ -98,7 +98,10 @@ void drawLayeredMarks(const LayeredMarks& marks, const Path& mark, PathDrawingMo
     const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
     ctx.setMarkDefinitionsFrom(2);
     for (const auto& [layers, at] : byLayers) {
-        const Color paint = color.withAlpha(layeredAlpha(color.a, layers));
+        // Layers that leave under half a level of 255 showing through are painted opaque: the
+        // same pixels, and as an opaque set its marks may share one shape whatever they overlap.
+        const double alpha = layeredAlpha(color.a, layers);
+        const Color paint = color.withAlpha((1 - alpha) * 255 < 0.5 ? 1.0 : alpha);
         if (ctx.drawMarks(mark, at, mode, paint, paint, lineWidth)) continue;
         for (const Point& p : at) drawOne(p, paint);
     }

@@ -354,6 +354,12 @@ void appendThousandths(std::string& out, std::int64_t v) {
     }
 }
 
+// A number of thousandths after another: a blank between them unless its sign parts them.
+void appendSeparated(std::string& out, std::int64_t v) {
+    if (v >= 0) out += ' ';
+    appendThousandths(out, v);
+}
+
 }  // namespace
 
 SVGContext::SVGContext(Size size, const TextService& text) : size_(size), text_(&text) {}
@@ -975,9 +981,10 @@ bool SVGContext::drawMarks(const Path& mark, std::span<const Point> at, PathDraw
     return true;
 }
 
-// Each mark is its outline moved to its point: a move to the outline's first point, then the
+// Each mark is its outline moved to its point: a move to the outline's first point (from where
+// the mark before it in the element left off, the element's first from the origin), then the
 // rest of the outline in relative commands, the same text for every mark (in thousandths of a
-// unit, as every number is written, so that no rounding gathers along the outline). A path
+// unit, as every number is written, so that no rounding gathers along the outline or the moves). A path
 // element takes the marks that fit in attributeBytes. One path paints its fills before its
 // strokes and an overlap of its marks once, where placed marks paint each mark whole in turn:
 // opaque marks of one colour show the same either way, and are written in their order. Marks
@@ -1005,10 +1012,11 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
     Whole cur = first, start = first;
     std::string rest;
     auto put = [&](Whole p, bool blank) {
-        if (blank) rest += ' ';
-        appendThousandths(rest, p.x - cur.x);
-        rest += ' ';
-        appendThousandths(rest, p.y - cur.y);
+        if (blank)
+            appendSeparated(rest, p.x - cur.x);
+        else
+            appendThousandths(rest, p.x - cur.x);
+        appendSeparated(rest, p.y - cur.y);
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     };
     for (std::size_t k = 1; k < elements.size(); ++k) {
@@ -1070,16 +1078,18 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
                 appendThousandths(rest, ry);
                 rest += " 0 1 ";
                 rest += sweep;
-                rest += ' ';
-                appendThousandths(rest, to.x - from.x);
-                rest += ' ';
-                appendThousandths(rest, to.y - from.y);
+                appendSeparated(rest, to.x - from.x);
+                appendSeparated(rest, to.y - from.y);
             };
             half(right, left);
             half(left, right);
             rest += 'z';
+            cur = first;
         }
     }
+    // Where a mark leaves the current point, from its first point: the next mark's move is
+    // written from there.
+    const std::int64_t endX = cur.x - first.x, endY = cur.y - first.y;
     const double reach = stroked ? strokeReach() : 0;
     if (!std::isfinite(reach)) return false;
     const double r = reach * 1000;
@@ -1139,6 +1149,16 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
                 if (start[k] < start[k + 1]) startsElement[start[k]] = 1;
             for (std::size_t i = 0; i < placed.size(); ++i) sorted[start[set[i]]++] = placed[i];
             placed.swap(sorted);
+            // Within a set, whose order does not show, row by row: each move is a short step.
+            for (std::size_t from = 0; from < placed.size();) {
+                std::size_t to = from + 1;
+                while (to < placed.size() && !startsElement[to]) ++to;
+                std::sort(placed.begin() + static_cast<std::ptrdiff_t>(from),
+                          placed.begin() + static_cast<std::ptrdiff_t>(to), [](const auto& a, const auto& b) {
+                              return a.second != b.second ? a.second < b.second : a.first < b.first;
+                          });
+                from = to;
+            }
         } else {
             std::unordered_set<std::uint64_t> taken;
             for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -1162,9 +1182,13 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
         group += ">\n";
         ++elements_;
     }
-    std::string data;
+    std::string data, markText;
     bool any = false;
+    // Where the element's last mark left the current point; none at the start of an element,
+    // whose first move is absolute (a relative one there would be taken as absolute).
+    std::optional<Whole> leftAt;
     auto flush = [&] {
+        leftAt.reset();
         if (data.empty()) return;
         if (any) group += '\n';
         group += "<path d=\"";
@@ -1184,18 +1208,22 @@ bool SVGContext::drawMarkOutlines(const Path& mark, std::span<const Point> at, b
         }
         if (!startsElement.empty() && startsElement[i]) flush();
         const auto [cx, cy] = placed[i];
-        const std::size_t before = data.size();
-        data += 'M';
-        appendThousandths(data, cx + first.x);
-        data += ' ';
-        appendThousandths(data, cy + first.y);
-        data += rest;
-        if (data.size() > limit && before > 0) {
-            std::string last = data.substr(before);
-            data.resize(before);
+        const Whole start{cx + first.x, cy + first.y};
+        // Each mark moves from where the one before left off (a few digits, not a page position).
+        auto write = [&] {
+            markText.clear();
+            markText += leftAt ? 'm' : 'M';
+            appendThousandths(markText, leftAt ? start.x - leftAt->x : start.x);
+            appendSeparated(markText, leftAt ? start.y - leftAt->y : start.y);
+            markText += rest;
+        };
+        write();
+        if (!data.empty() && data.size() + markText.size() > limit) {
             flush();
-            data = std::move(last);
+            write();
         }
+        data += markText;
+        leftAt = Whole{start.x + endX, start.y + endY};
     }
     flush();
     if (state_.clipID) group += any ? "\n</g>" : "</g>";

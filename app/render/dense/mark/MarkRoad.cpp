@@ -351,10 +351,20 @@ void circles(DrawingContext& ctx, std::span<const Point> at, double diameter, Pa
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum &&
         lastMarkPerCell(at, vectorThinningGrid(ctx), kept))
         at = kept;
-    // On a bitmap very many go as one set of marks; elsewhere each is drawn as always.
+    // On a bitmap very many go as one set of marks. On vector output opaque circles of one colour
+    // go as one set however few (a box's outliers): one definition, or on SVG past its placements
+    // one path of many, where each alone is a path element carrying its clip. Opaque marks of
+    // one colour paint the same pixels in one shape as one by one.
     if (at.size() >= fewestCirclesInSets && std::isfinite(thinningGrid(ctx)) &&
         ctx.drawMarks(Path::circle({0, 0}, diameter), at, mode, color, color, lineWidth))
         return;
+    if (color.a >= 1 && at.size() >= 2 && cutsToWindow(ctx)) {
+        const std::size_t definitionsFrom = ctx.markDefinitionsFrom();
+        ctx.setMarkDefinitionsFrom(2);
+        const bool drawn = ctx.drawMarks(Path::circle({0, 0}, diameter), at, mode, color, color, lineWidth);
+        ctx.setMarkDefinitionsFrom(definitionsFrom);
+        if (drawn) return;
+    }
     for (const Point& p : at) {
         ctx.addPath(Path::circle(p, diameter));
         if (mode == PathDrawingMode::stroke)

@@ -157,8 +157,9 @@ private slots:
     }
 
     // On vector output, translucent filled marks repeated on one printer cell are drawn once in the
-    // alpha of their layers: 3,000 marks at three places, a thousand each (seven layers of 0.5 and
-    // more leave under half a level showing through), and 500 at places of their own.
+    // alpha of their layers: 3,000 marks at three places, a thousand each (nine layers of 0.5 and
+    // more leave under half a level showing through, and are drawn opaque, the same pixels), and
+    // 500 at places of their own.
     void translucentRepeatsDrawnOnce() {
         class Printer : public RecordingContext, public VectorOutput {
         public:
@@ -183,7 +184,8 @@ private slots:
         QCOMPARE(marksOfAlpha.begin()->first, 0.5);
         QCOMPARE(marksOfAlpha.begin()->second, 500);
         QCOMPARE(layersToOpaque(0.5), std::uint32_t(9));
-        QVERIFY(std::abs(marksOfAlpha.rbegin()->first - (1 - std::pow(0.5, 9))) < 1e-12);
+        QVERIFY(std::pow(0.5, 9) * 255 < 0.5);
+        QCOMPARE(marksOfAlpha.rbegin()->first, 1.0);
         QCOMPARE(marksOfAlpha.rbegin()->second, 3);
     }
 

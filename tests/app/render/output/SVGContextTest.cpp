@@ -747,15 +747,21 @@ private slots:
         const std::string placedDoc = placed.document(), doc = outlined.document();
         QCOMPARE(occurrences(doc, "<use"), std::size_t(0));
 
-        // Each mark's outline starts at its first point, the same way from its centre for all.
+        // Each mark's outline starts at its first point, the same way from its centre for all: an
+        // element's first mark moves there from the origin, each next from where the one before
+        // began (a circle closes where it began).
         const std::vector<std::string> elements = allOf(doc, "<path d=\"(M[^\"]*z)\"");
         std::vector<Point> starts;
         bool overlap = false;
+        std::size_t dataBytes = 0;
         for (const std::string& element : elements) {
+            dataBytes += element.size();
             std::vector<Point> here;
-            for (const std::string& mark : allOf(element, "M(-?[0-9.]+ -?[0-9.]+)")) {
-                const std::vector<double> xy = numbersOf(mark);
-                here.push_back({xy[0], xy[1]});
+            for (const std::string& move : allOf(element, "([Mm]-?[0-9.]+ ?-?[0-9.]+)")) {
+                const std::vector<double> xy = numbersOf(move);
+                QCOMPARE(xy.size(), std::size_t(2));
+                QCOMPARE(move[0] == 'M', here.empty());
+                here.push_back(here.empty() ? Point{xy[0], xy[1]} : Point{here.back().x + xy[0], here.back().y + xy[1]});
             }
             // Outlined, a mark reaches half the line's width beyond its circle.
             const double apart = PathDrawingMode(mode) == PathDrawingMode::fill ? diameter : diameter + lineWidth;
@@ -767,9 +773,13 @@ private slots:
         QVERIFY(starts.size() > 2500 && starts.size() < points.size());
         const bool translucent = fillAlpha < 1 || strokeAlpha < 1;
         QCOMPARE(overlap, !translucent);
-        // Opaque, as many to an element as fit in its attribute.
-        if (translucent) QVERIFY2(elements.size() > 100, qPrintable(QString::number(elements.size())));
-        else QVERIFY2(elements.size() < 80, qPrintable(QString::number(elements.size())));
+        // Opaque, as many to an element as fit in its attribute; translucent, in more elements than
+        // their bytes need by half again, as marks that overlap go apart.
+        const std::size_t needed = (dataBytes + 3999) / 4000;
+        if (translucent)
+            QVERIFY2(2 * elements.size() > 3 * needed, qPrintable(QString("%1, %2").arg(elements.size()).arg(needed)));
+        else
+            QVERIFY2(elements.size() < 80, qPrintable(QString("%1, %2").arg(elements.size()).arg(needed)));
         // Marks of two colours stay in their order.
         if (white) {
             std::size_t k = 0;
