@@ -122,11 +122,14 @@ void seriesPhase(const PlotRenderer& renderer, PlotRenderer::Pass& pass, CairoCo
 
 }  // namespace
 
+// The line as the canvas draws it: a context drawing for the screen thins it per device pixel
+// (one left exact would stroke every one of the 10^6 segments, as tests' reference pictures do).
 static void BM_SeriesLine1M(benchmark::State& state) {
     const PlotRenderer renderer(Graph{}, Project{});
     PlotRenderer::Pass p = pass(plot(PlotKind::line, 1'000'000));
     Page page;
     CairoContext ctx(page.cr);
+    ctx.setDrawsForScreen(true);
     for (auto _ : state) {
         seriesPhase(renderer, p, ctx);
         cairo_surface_flush(page.surface);
