@@ -428,18 +428,27 @@ void DiscGroups::thin(const Rect& clip) {
         }
     }
     leaveOut(clip, true);
-    // The touched marks of a category against its marks kept so far, within what they reach.
+    // The touched marks of a category against its marks kept so far, within what the touched
+    // reach: only marks within a radius of that area paint a cell of it.
     for (std::uint32_t k = 0; k < categories; ++k) {
-        if (std::find(touched[k].begin(), touched[k].end(), true) == touched[k].end()) continue;
         which.clear(), at.clear();
         for (std::uint32_t i = 0; i < marks_[k].at.size(); ++i)
-            if (!gone[k][i]) take(k, i);
+            if (touched[k][i] && !gone[k][i]) take(k, i);
+        if (at.empty()) continue;
         const auto [low, high] = extremes(at);
         const double grow = diameter_ / 2 + 1;
         const double left = std::max(low.x - grow, clip.minX()), top = std::max(low.y - grow, clip.minY());
         const Rect area{left, top, std::min(high.x + grow, clip.maxX()) - left,
                         std::min(high.y + grow, clip.maxY()) - top};
-        if (at.size() >= 2 && area.width > 0 && area.height > 0) leaveOut(area, false);
+        if (!(area.width > 0 && area.height > 0)) continue;
+        const Rect near = area.insetBy(-diameter_ / 2, -diameter_ / 2);
+        which.clear(), at.clear();
+        for (std::uint32_t i = 0; i < marks_[k].at.size(); ++i) {
+            const Point p = marks_[k].at[i];
+            if (!gone[k][i] && p.x >= near.minX() && p.x <= near.maxX() && p.y >= near.minY() && p.y <= near.maxY())
+                take(k, i);
+        }
+        if (at.size() >= 2) leaveOut(area, false);
     }
     if (!changed) return;
     std::vector<LayeredMarks> kept(categories);
