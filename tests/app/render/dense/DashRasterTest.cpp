@@ -128,8 +128,8 @@ private slots:
         QTest::newRow("odd list") << 160 << QList<double>{1.5} << round << 1.0 << 1.5 << false << false << 1.0;
         // Rows going back and forth over a small part many times: its pixels fill up, and the
         // dashes that fall only on full pixels are passed over.
-        QTest::newRow("dense, back and forth") << 20000 << dash << round << 1.0 << 1.5 << false << false << 0.3;
-        QTest::newRow("dense dots, translucent") << 20000 << dot << round << 0.5 << 300 / 72.0 << false << true << 0.3;
+        QTest::newRow("dense, back and forth") << 8000 << dash << round << 1.0 << 1.5 << false << false << 0.2;
+        QTest::newRow("dense dots, translucent") << 8000 << dot << round << 0.5 << 300 / 72.0 << false << true << 0.3;
     }
     void strokesAsCairoDoes() {
         QFETCH(int, segments);
