@@ -227,61 +227,8 @@ private:
     std::vector<std::uint32_t> sums_;  // a mark per whole pixel, then sums (a row and column of 0 before)
 };
 
+// Error bars and caps joined once there are this many.
 constexpr std::size_t fewestJoined = 3000;
-// Repeats are looked for until this many new lines, and on only where an eighth repeated by then.
-constexpr std::size_t triedForRepeats = 1 << 15;
-
-// A line by where it lies across its direction (and the quarter cell that is in), and along it.
-struct Span {
-    double at, from, to, quarter;
-};
-
-// Lines of one direction sharing a quarter device pixel across, joined where their spans overlap
-// or lie closer than that: the joined stroke loses at most a quarter pixel at the sides. False,
-// leaving `out` empty, when joining would leave most of them as they are.
-bool joinedLines(const std::vector<std::array<Point, 2>>& lines, double perUnit,
-                 std::vector<std::array<Point, 2>>& out) {
-    const double quarters = 4 * perUnit, slack = 0.25 / perUnit;
-    auto byQuarter = [](const Span& a, const Span& b) {
-        return a.quarter != b.quarter ? a.quarter < b.quarter : a.from < b.from;
-    };
-    for (const bool vertical : {true, false}) {
-        std::vector<Span> spans;
-        // Across the line, then along it.
-        auto turned = [vertical](Point p) { return vertical ? p : Point{p.y, p.x}; };
-        for (const auto& [a, b] : lines) {
-            if ((a.x == b.x) != vertical) continue;
-            const Point p = turned(a), q = turned(b);
-            spans.push_back({p.x, std::min(p.y, q.y), std::max(p.y, q.y), std::floor(p.x * quarters)});
-        }
-        std::size_t compared = 0;
-        std::sort(spans.begin(), spans.end(), StopCheck::checked(byQuarter, compared));
-        auto addRun = [&](const Span& run, double low, double high) {
-            const double at = (low + high) / 2;
-            out.push_back({turned({at, run.from}), turned({at, run.to})});
-        };
-        std::size_t i = 0;
-        while (i < spans.size()) {
-            Span run = spans[i];
-            double low = run.at, high = run.at;
-            for (++i; i < spans.size() && spans[i].quarter == run.quarter; ++i) {
-                const Span& s = spans[i];
-                if (s.from > run.to + slack) {
-                    addRun(run, low, high);
-                    run = s;
-                    low = high = s.at;
-                    continue;
-                }
-                run.to = std::max(run.to, s.to);
-                low = std::min(low, s.at), high = std::max(high, s.at);
-            }
-            addRun(run, low, high);
-        }
-    }
-    if (out.size() * 4 <= lines.size() * 3) return true;
-    out.clear();
-    return false;
-}
 
 }  // namespace
 
@@ -521,32 +468,105 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     if (grouped) ctx.endGroup(given.a);
 }
 
-CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t expected)
+CurveStroke::Lines::Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t)
     : grid_(gridOf(ctx, thinningGrid(ctx))) {
     if (cutsSeriesToWindow(ctx)) cut_ = reachOf(window, width, 1);
-    // On a bitmap a repeated line is left out (one stroke paints it once) unless few repeat early.
-    if (const double resolution = thinningGrid(ctx); std::isfinite(resolution) && expected >= fewestJoined)
-        seen_.emplace(resolution);
+}
+
+namespace {
+
+constexpr double mostQuarters = 1 << 20;
+
+// Sorts a quarter's spans and joins those overlapping or closer than `slack`.
+void joinSpans(std::vector<CurveStroke::Lines::Span>& spans, double slack) {
+    using Span = CurveStroke::Lines::Span;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        Span& run = spans[kept];
+        const Span& s = spans[i];
+        if (s.from > run.to + slack) {
+            spans[++kept] = s;
+            continue;
+        }
+        run.to = std::max(run.to, s.to);
+        run.low = std::min(run.low, s.low), run.high = std::max(run.high, s.high);
+    }
+    spans.resize(spans.empty() ? 0 : kept + 1);
+}
+
+}  // namespace
+
+// Lines of one direction sharing a quarter device pixel across are joined where their spans
+// overlap or lie closer than that: the joined stroke loses at most a quarter pixel at the sides.
+// A quarter is joined whenever its spans have doubled since it last was, so it holds at most
+// twice the stretches it shows.
+bool CurveStroke::Lines::addSpan(Quarters& quarters, double at, double a, double b) {
+    const double q = std::floor(at * 4 * grid_) - quarters.first;
+    if (!(q >= 0 && q < static_cast<double>(quarters.spans.size()))) return false;
+    const auto k = static_cast<std::size_t>(q);
+    std::vector<Span>& spans = quarters.spans[k];
+    spans.push_back({std::min(a, b), std::max(a, b), at, at});
+    if (spans.size() >= std::max<std::size_t>(16, 2 * quarters.joined[k])) {
+        joinSpans(spans, 0.25 / grid_);
+        quarters.joined[k] = spans.size();
+    }
+    return true;
+}
+
+void CurveStroke::Lines::join() {
+    // Only where the quarters the window spans are few enough to keep a list each.
+    if (!cut_ || !std::isfinite(grid_)) return;
+    const double quarters = 4 * grid_;
+    auto ready = [&](Quarters& q, double lo, double hi) {
+        q.first = std::floor(lo * quarters);
+        const double count = std::floor(hi * quarters) - q.first + 1;
+        if (!(count >= 1 && count <= mostQuarters)) return false;
+        q.spans.resize(static_cast<std::size_t>(count));
+        q.joined.assign(static_cast<std::size_t>(count), 0);
+        return true;
+    };
+    if (!ready(upright_, cut_->minX(), cut_->maxX()) || !ready(level_, cut_->minY(), cut_->maxY())) {
+        upright_ = {}, level_ = {};
+        return;
+    }
+    joining_ = true;
+    std::vector<std::array<Point, 2>> lines;
+    lines.swap(lines_);
+    for (const auto& [a, b] : lines) add(a, b);
 }
 
 void CurveStroke::Lines::add(Point a, Point b) {
     if (cut_ && !WindowClip::segment(a, b, *cut_, a, b)) return;
-    if (seen_) {
-        if (seen_->repeats(a, b)) {
-            ++repeated_;
-            return;
-        }
-        if (++met_ == triedForRepeats && repeated_ * 8 < met_) seen_.reset();
+    if (joining_) {
+        if (a.x == b.x ? addSpan(upright_, a.x, a.y, b.y) : a.y == b.y && addSpan(level_, a.y, a.x, b.x)) return;
+    } else if (lines_.size() + 1 == fewestJoined) {
+        lines_.push_back({a, b});
+        join();
+        return;
     }
     lines_.push_back({a, b});
 }
 
 void CurveStroke::Lines::stroke(DrawingContext& ctx) {
-    // On the printer's grid, where a quarter cell is far finer than any printer shows.
-    std::vector<std::array<Point, 2>> joined;
-    if (lines_.size() >= fewestJoined && std::isfinite(grid_) && joinedLines(lines_, grid_, joined))
-        lines_.swap(joined);
     addSegments(ctx, lines_);
+    const double slack = 0.25 / grid_;
+    auto addJoined = [&](Quarters& q, bool upright) {
+        for (std::size_t k = 0; k < q.spans.size(); ++k) {
+            StopCheck::at(k, StopCheck::shapes);
+            std::vector<Span>& spans = q.spans[k];
+            if (spans.size() > q.joined[k]) joinSpans(spans, slack);
+            for (const Span& s : spans) {
+                const double at = (s.low + s.high) / 2;
+                ctx.move(upright ? Point{at, s.from} : Point{s.from, at});
+                ctx.addLine(upright ? Point{at, s.to} : Point{s.to, at});
+            }
+        }
+    };
+    if (joining_) {
+        addJoined(upright_, true);
+        addJoined(level_, false);
+    }
     ctx.strokePath();
 }
 

@@ -53,19 +53,35 @@ public:
                       const Rect& window);
 
     // Error bars and caps, stroked as one path; where many repeat or share a quarter cell across
-    // their direction, as their union, one line per stretch covered.
+    // their direction, as their union, one line per stretch covered. Once there are many, upright
+    // and level lines are joined as they come, in the quarter cell they lie in, so that the work
+    // and memory follow the cells covered rather than the lines.
     class Lines {
     public:
         Lines(const DrawingContext& ctx, double width, const Rect& window, std::size_t expected);
         void add(Point a, Point b);
         void stroke(DrawingContext& ctx);
 
+        // A stretch along the lines' direction, and the extremes of where its lines lie across it.
+        struct Span {
+            double from, to, low, high;
+        };
+        // The spans of one direction, by quarter cell across it from `first`.
+        struct Quarters {
+            double first = 0;
+            std::vector<std::vector<Span>> spans;
+            std::vector<std::size_t> joined;  // each quarter's count when last joined
+        };
+
     private:
+        void join();
+        bool addSpan(Quarters& quarters, double at, double a, double b);
+
         double grid_;
         std::optional<Rect> cut_;
-        std::optional<RetracedSegments::Seen> seen_;
-        std::size_t met_ = 0, repeated_ = 0;
-        std::vector<std::array<Point, 2>> lines_;
+        std::vector<std::array<Point, 2>> lines_;  // all of them until there are many; then the slanted ones
+        bool joining_ = false;
+        Quarters upright_, level_;
     };
 
     // A radar chart's closed outline `ring` round `centre`, thinned on the output's `grid` like a
