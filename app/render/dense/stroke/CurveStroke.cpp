@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "app/render/base/ScreenOutput.hpp"
@@ -506,7 +507,17 @@ bool CurveStroke::Lines::addSpan(Quarters& quarters, double at, double a, double
     if (!(q >= 0 && q < static_cast<double>(quarters.spans.size()))) return false;
     const auto k = static_cast<std::size_t>(q);
     std::vector<Span>& spans = quarters.spans[k];
-    spans.push_back({std::min(a, b), std::max(a, b), at, at});
+    const double from = std::min(a, b), to = std::max(a, b);
+    // Most lines of a dense plot fall within a stretch already joined (its spans up to `joined`
+    // are sorted): that stretch takes them without a copy each.
+    const auto joined = spans.begin() + static_cast<std::ptrdiff_t>(quarters.joined[k]);
+    if (auto after = std::upper_bound(spans.begin(), joined, from, [](double v, const Span& s) { return v < s.from; });
+        after != spans.begin() && std::prev(after)->to >= to) {
+        Span& s = *std::prev(after);
+        s.low = std::min(s.low, at), s.high = std::max(s.high, at);
+        return true;
+    }
+    spans.push_back({from, to, at, at});
     if (spans.size() >= std::max<std::size_t>(16, 2 * quarters.joined[k])) {
         joinSpans(spans, 0.25 / grid_);
         quarters.joined[k] = spans.size();
