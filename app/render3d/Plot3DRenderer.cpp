@@ -171,7 +171,7 @@ void Scene3D::setTextScale(double scale) {
 }
 
 double Scene3D::floorSize() const {
-    return LabelRoom::floorSize(fs, tickFont.size, renderer.depth);
+    return std::max(LabelRoom::floorSize(fs, tickFont.size, renderer.depth), renderer.textFloor());
 }
 
 void Scene3D::fitTitle() {

@@ -88,7 +88,8 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
             double side = f.m;
             if (keepClear && keepClear->maxY() > f.m) side = std::max(side, keepClear->maxX() + 0.35 * f.fs);
             f.titleLines =
-                LabelRoom::fitted(made, size.width - 2 * side, LabelRoom::floorSize(f.fs, f.tick.size, depth),
+                LabelRoom::fitted(made, size.width - 2 * side,
+                                  std::max(LabelRoom::floorSize(f.fs, f.tick.size, depth), textFloor()),
                                   LabelRoom::mostTitleLines, service, 0.25 * size.height);
             if (!f.titleLines.empty()) top = f.m + 0.5 * f.m + TextLines::blockSize(f.titleLines).height;
         }

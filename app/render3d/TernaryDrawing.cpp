@@ -87,7 +87,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         return column ? column->displayName() : std::string("?");
     };
     const TextService& service = texts();
-    const double floor = LabelRoom::floorSize(base.size, font.size, depth);
+    const double floor = std::max(LabelRoom::floorSize(base.size, font.size, depth), textFloor());
     const double gap = 0.35 * G;
     const double titleCap = roleSizes ? roleSizes->axisTitles : INFINITY;
     const Font nameFont = resized(base, std::min(base.size, titleCap));

@@ -98,6 +98,7 @@ public:
     // texts of one font sooner, to the same pixels.
     virtual void drawPlacedTexts(std::span<const PlacedText> texts) {
         for (const PlacedText& t : texts) {
+            if (belowLeastSize(t.text)) continue;
             saveGState();
             translateBy(t.anchor.x, t.anchor.y);
             drawText(t.text, {t.offset.x * t.size.width, t.offset.y * t.size.height});
@@ -135,6 +136,18 @@ public:
     std::size_t markDefinitionsFrom() const { return markDefinitionsFrom_; }
     void setMarkDefinitionsFrom(std::size_t fewest) { markDefinitionsFrom_ = std::max<std::size_t>(fewest, 1); }
 
+    // The least size a text is drawn at: a text whose size (its first run's) is smaller is left
+    // out, never drawn too small to read. A page sets its floor here while it draws; 0 draws every
+    // text. Each context keeps its own: a context that passes texts on to another checks them.
+    double leastTextSize() const { return leastTextSize_; }
+    void setLeastTextSize(double size) { leastTextSize_ = size; }
+    bool belowLeastSize(const StyledText& text) const {
+        if (!(leastTextSize_ > 0)) return false;
+        for (const TextRun& run : text.runs)
+            if (run.font) return run.font->size < leastTextSize_ * (1 - 1e-6);
+        return false;
+    }
+
     // Grid columns per user unit along x, as finely as this output can show detail under the
     // current transform: device pixels on a bitmap, tenths of a point on vector output. Drawers
     // of very dense data thin it to this grid. Contexts without a pixel grid keep this answer.
@@ -142,6 +155,7 @@ public:
 
 private:
     std::size_t markDefinitionsFrom_ = markDefinitionMinimum;
+    double leastTextSize_ = 0;
 };
 
 }  // namespace lumetrax

@@ -66,6 +66,36 @@ struct StyledText {
         return all;
     }
 
+    // Whether the text holds a line break of its own (a title typed on two lines).
+    bool hasLineBreak() const {
+        for (const TextRun& run : runs)
+            if (run.text.find('\n') != std::string::npos) return true;
+        return false;
+    }
+    // The text's lines between its line breaks ("\n", "\r\n"), each in its runs' styles; a text
+    // without one is its own line. Every output draws such a text as these lines one under the
+    // other, each on its own.
+    std::vector<StyledText> lines() const {
+        std::vector<StyledText> out(1);
+        for (const TextRun& run : runs) {
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t brk = run.text.find('\n', from);
+                std::size_t end = brk == std::string::npos ? run.text.size() : brk;
+                if (brk != std::string::npos && end > from && run.text[end - 1] == '\r') --end;
+                if (end > from) {
+                    TextRun part = run;
+                    part.text = run.text.substr(from, end - from);
+                    out.back().runs.push_back(std::move(part));
+                }
+                if (brk == std::string::npos) break;
+                out.emplace_back();
+                from = brk + 1;
+            }
+        }
+        return out;
+    }
+
     friend bool operator==(const StyledText&, const StyledText&) = default;
 };
 

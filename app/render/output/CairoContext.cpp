@@ -864,7 +864,17 @@ void CairoContext::drawImage(const RGBAImage& image, const Rect& rect, bool smoo
 
 void CairoContext::drawText(const StyledText& text, Point at) {
     endRun();
-    if (state_.singular || text.empty() || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
+    if (state_.singular || text.empty() || belowLeastSize(text) || !std::isfinite(at.x) || !std::isfinite(at.y))
+        return;
+    // Lines one under the other as the SVG writer sets them, not at Pango's own line spacing.
+    if (text.hasLineBreak()) {
+        double y = at.y;
+        for (const StyledText& part : text.lines()) {
+            drawText(part, {at.x, y});
+            y += text_->size(part).height;
+        }
+        return;
+    }
     TextService::Line line = text_->layout(text, false);
     PathAside aside(cr_);
     // Glyphs are rendered for the transform in force now (turned text, device scale).
@@ -889,6 +899,7 @@ void CairoContext::drawText(const StyledText& text, Point at) {
 void CairoContext::drawPlacedTexts(std::span<const PlacedText> texts) {
     endRun();
     for (const PlacedText& t : texts) {
+        if (belowLeastSize(t.text)) continue;
         saveGState();
         translateBy(t.anchor.x, t.anchor.y);
         const Point at{t.offset.x * t.size.width, t.offset.y * t.size.height};

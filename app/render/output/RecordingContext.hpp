@@ -151,7 +151,9 @@ public:
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override {
         calls_.push_back(DrawImage{image, rect, smooth});
     }
-    void drawText(const StyledText& text, Point at) override { calls_.push_back(DrawText{text, at}); }
+    void drawText(const StyledText& text, Point at) override {
+        if (!belowLeastSize(text)) calls_.push_back(DrawText{text, at});
+    }
     void beginGroup() override { calls_.push_back(BeginGroup{}); }
     void endGroup(double alpha) override { calls_.push_back(EndGroup{alpha}); }
 

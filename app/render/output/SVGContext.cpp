@@ -1261,7 +1261,17 @@ void SVGContext::drawImage(const RGBAImage& image, const Rect& rect, bool smooth
 }
 
 void SVGContext::drawText(const StyledText& text, Point at) {
-    if (text.empty() || clippedAway(std::nullopt)) return;
+    if (text.empty() || belowLeastSize(text) || clippedAway(std::nullopt)) return;
+    // One text element holds one line: a reader sets a line break inside it as a blank, and the
+    // text runs on past its place.
+    if (text.hasLineBreak()) {
+        double y = at.y;
+        for (const StyledText& line : text.lines()) {
+            drawText(line, {at.x, y});
+            y += text_->size(line).height;
+        }
+        return;
+    }
     TextService::Line line = text_->layout(text);
     // A run set smaller than three decimals write is left out rather than written with a font size
     // of 0, which readers draw with complaints or not at all.

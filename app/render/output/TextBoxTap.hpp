@@ -1,9 +1,11 @@
 // TextBoxTap: a drawing context that passes every call on to another, unchanged, and keeps the
-// boxes of the texts drawn through it, in the coordinates the tap was given. A drawer that places
+// boxes of the texts drawn through it, in the coordinates the tap was given (a text under its
+// least size it leaves out, as every context does). A drawer that places
 // something of its own over a drawing (the layout's panel letters) learns from it where that
 // drawing put its text. Kept in this header alone: a few lines of forwarding.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "app/render/base/DrawingContext.hpp"
@@ -113,17 +115,44 @@ inline void TextBoxTap::rotate(double radians) {
 }
 
 inline void TextBoxTap::drawText(const StyledText& text, Point at) {
+    if (belowLeastSize(text)) return;
+    // A box per line, as every output draws a text with line breaks as its lines.
+    if (text.hasLineBreak()) {
+        double y = at.y;
+        for (const StyledText& line : text.lines()) {
+            drawText(line, {at.x, y});
+            y += texts_.size(line).height;
+        }
+        return;
+    }
     const Size size = texts_.size(text);
     boxes_.push_back(transform_.apply(Rect{at.x, at.y, size.width, size.height}));
     into_.drawText(text, at);
 }
 
 inline void TextBoxTap::drawPlacedTexts(std::span<const PlacedText> texts) {
+    // Texts under the least size are left out here, as the context passed to would leave them.
+    std::vector<PlacedText> readable;
+    const bool some = std::any_of(texts.begin(), texts.end(), [&](const PlacedText& t) { return belowLeastSize(t.text); });
     for (const PlacedText& t : texts) {
+        if (belowLeastSize(t.text)) continue;
+        if (some) readable.push_back(t);
         const Point at{t.anchor.x + t.offset.x * t.size.width, t.anchor.y + t.offset.y * t.size.height};
-        boxes_.push_back(transform_.apply(Rect{at.x, at.y, t.size.width, t.size.height}));
+        if (!t.text.hasLineBreak()) {
+            boxes_.push_back(transform_.apply(Rect{at.x, at.y, t.size.width, t.size.height}));
+            continue;
+        }
+        double y = at.y;
+        for (const StyledText& line : t.text.lines()) {
+            const Size size = texts_.size(line);
+            boxes_.push_back(transform_.apply(Rect{at.x, y, size.width, size.height}));
+            y += size.height;
+        }
     }
-    into_.drawPlacedTexts(texts);
+    if (some)
+        into_.drawPlacedTexts(readable);
+    else
+        into_.drawPlacedTexts(texts);
 }
 
 inline bool TextBoxTap::drawsForScreen() const {

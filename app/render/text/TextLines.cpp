@@ -50,6 +50,13 @@ double widthOf(const StyledText& text, const TextService& service) {
     return service.size(text).width;
 }
 
+// The size of the text's first run with a font (0 without one).
+double firstSize(const StyledText& text) {
+    for (const TextRun& run : text.runs)
+        if (run.font) return run.font->size;
+    return 0;
+}
+
 MeasuredText measured(StyledText text, const TextService& service) {
     const Size size = service.size(text);
     return {std::move(text), size};
@@ -240,6 +247,25 @@ std::vector<MeasuredText> fitted(const MeasuredText& text, double length, double
                                  const TextService& service, std::optional<Pieces>* known) {
     if (text.text.empty()) return {};
     if (!(length > 0)) return {};
+    // Lines the user broke stay lines: each is set within the length on its own, and all take the
+    // size of the smallest, so that they read as one text.
+    if (text.text.hasLineBreak()) {
+        std::vector<MeasuredText> out;
+        double least = INFINITY;
+        std::vector<double> made;
+        for (const StyledText& part : text.text.lines()) {
+            if (part.empty()) continue;
+            for (MeasuredText& line : fitted({part, service.size(part)}, length, floorScale, maxLines, service)) {
+                const double size = firstSize(line.text), whole = firstSize(part);
+                made.push_back(size);
+                if (size > 0 && whole > 0) least = std::min(least, size);
+                out.push_back(std::move(line));
+            }
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::isfinite(least) && made[i] > least * (1 + 1e-9)) out[i] = scaled(out[i], least / made[i]);
+        return out;
+    }
     if (text.size.width <= length) return {text};
     // Smaller, as far as the floor.
     const double floor = std::min(1.0, floorScale);

@@ -123,6 +123,17 @@ std::string fontFamilyList(const Font& font) {
     return name + ", sans-serif";
 }
 
+Size TextService::size(const StyledText& text) const {
+    if (!text.hasLineBreak()) return layout(text).size();
+    Size block{0, 0};
+    for (const StyledText& line : text.lines()) {
+        const Size s = layout(line).size();
+        block.width = std::max(block.width, s.width);
+        block.height += s.height;
+    }
+    return block;
+}
+
 TextService::Line TextService::layout(const StyledText& text, bool lastWidth) const {
     Line line;
     bool any = false;

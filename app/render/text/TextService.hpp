@@ -65,7 +65,9 @@ public:
     // needs no width of the last run (nor the line's): without `lastWidth` they are left 0, and a
     // text drawn once is measured once, not again to be drawn.
     Line layout(const StyledText& text, bool lastWidth = true) const;
-    Size size(const StyledText& text) const { return layout(text).size(); }
+    // The size a text takes as drawn: of a text with line breaks of its own, its lines one under
+    // the other (as wide as the widest), as every output draws them.
+    Size size(const StyledText& text) const;
 
     // The Pango service of the calling thread (each thread that draws has its own).
     static const TextService& shared();

@@ -72,6 +72,7 @@ void PlotRenderer::drawInsets(const Rect& plot, DrawingContext& ctx, Size page) 
         copy.fontSize = insetFontSize();
         copy.showTitle = false;
         PlotRenderer nested(std::move(copy), project, depth + 1);
+        nested.pageFontSize = pageFontSize > 0 ? pageFontSize : graph.fontSize;
         nested.textService = textService;
         nested.markScale = insetMarkScale(*place.graph);
         nested.pageShare = insetPageShare(*place.graph, r);

@@ -97,7 +97,8 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
         make(used);
     }
     if (wider) {
-        const double floorScale = std::min(1.0, LabelRoom::floorSize(font.size / 0.92, font.size, depth) / font.size);
+        const double floorScale =
+            std::min(1.0, std::max(LabelRoom::floorSize(font.size / 0.92, font.size, depth), textFloor()) / font.size);
         const double s = std::max(floorScale, entryWidth / (3.4 * font.size + widest));
         if (s < 1 || font.size > largestSize) {
             used.size = std::min(font.size * std::min(s, 1.0), largestSize);

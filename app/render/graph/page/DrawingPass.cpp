@@ -1,5 +1,6 @@
 // The drawing pass of an ordinary graph, phase by phase: the white page, preparation, the
 // hand-over of 3D and special graphs, stacking, extents, axes, then page layout and drawing.
+#include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/placement/PageBounds.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
 #include "app/render/graph/renderer/PassRecords.hpp"
@@ -10,6 +11,22 @@ namespace lumetrax {
 
 namespace {
 
+// The least text size a page draws at, set on its context while it draws (its insets draw under
+// their page's) and given back after.
+class TextFloorSet {
+public:
+    TextFloorSet(DrawingContext& ctx, double floor) : ctx_(ctx), before_(ctx.leastTextSize()) {
+        ctx.setLeastTextSize(floor);
+    }
+    ~TextFloorSet() { ctx_.setLeastTextSize(before_); }
+    TextFloorSet(const TextFloorSet&) = delete;
+    TextFloorSet& operator=(const TextFloorSet&) = delete;
+
+private:
+    DrawingContext& ctx_;
+    double before_;
+};
+
 // A plot's marker size and line width at a share of their size (bubbles follow the marker size).
 void scaleMarks(PlotSpec& plot, double share) {
     plot.symbolSize *= share;
@@ -17,6 +34,10 @@ void scaleMarks(PlotSpec& plot, double share) {
 }
 
 }  // namespace
+
+double PlotRenderer::textFloor() const {
+    return LabelRoom::textFloor(pageFontSize > 0 ? pageFontSize : graph.fontSize);
+}
 
 std::shared_ptr<const Project> PlotRenderer::emptyProject() {
     static const auto empty = std::make_shared<const Project>();
@@ -73,6 +94,7 @@ void PlotRenderer::endPass(Pass& pass, std::vector<PlotSpec>& unbounded) const {
 HitMap PlotRenderer::render(DrawingContext& ctx, Size size) const {
     Pass pass;
     pass.size = size;
+    const TextFloorSet floor(ctx, textFloor());
     beginPage(pass, ctx);
     std::vector<PlotSpec> unbounded;
     const Route route = beginPass(pass, unbounded);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/render/graph/placement/LabelRoom.hpp"
 #include "app/render/graph/renderer/HitMap.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
@@ -194,33 +195,49 @@ void LayoutRenderer::drawPanels(std::vector<Panel>& panels, DrawingContext& ctx)
     // then all are drawn with their tick labels, axis titles and legend no larger than the smallest size
     // any panel sets them in. The plots each panel read for that wait in its memo for its drawing.
     std::vector<PassMemo> memos(panels.size());
-    PlotRenderer::RoleSizes shared;
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled)
-        // stops between panels; on the main thread this asks nothing.
-        TaskControl::check();
-        if (!drawable(panels[i].frame)) continue;
-        const PlotRenderer::RoleSizes own =
-            panelRenderer(panels[i], &memos[i]).textSizes({panels[i].frame.width, panels[i].frame.height});
-        shared.tickLabels = std::min(shared.tickLabels, own.tickLabels);
-        shared.axisTitles = std::min(shared.axisTitles, own.axisTitles);
-        shared.legend = std::min(shared.legend, own.legend);
-    }
+    // The figure's sizes never go under its text floor, and a panel that could hold its texts
+    // only under it (a radar chart of many long names in a small cell) does not take the others
+    // down with it: it gives way inside itself at the figure's size (fewer labels, shorter names,
+    // texts left out), and the others keep a size that reads. A role no panel holds at the floor
+    // takes the floor.
+    const double floor = LabelRoom::textFloor(layout.fontSize);
+    struct Smallest {
+        double above = INFINITY;  // the smallest size at or above the floor
+        bool below = false;       // some panel wants the role under the floor
+        void take(double size, double floor) {
+            if (!std::isfinite(size)) return;
+            if (size >= floor * (1 - 1e-9))
+                above = std::min(above, size);
+            else
+                below = true;
+        }
+        double size(double floor) const { return std::isfinite(above) ? above : below ? floor : INFINITY; }
+    };
+    auto sharedOf = [&](const std::optional<PlotRenderer::RoleSizes>& caps) {
+        Smallest ticks, titles, legend;
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            // A drawing nobody waits for any more (a canvas's page replaced, an export cancelled)
+            // stops between panels; on the main thread this asks nothing.
+            TaskControl::check();
+            if (!drawable(panels[i].frame)) continue;
+            PlotRenderer renderer = panelRenderer(panels[i], &memos[i]);
+            renderer.roleSizes = caps;
+            const PlotRenderer::RoleSizes own = renderer.textSizes({panels[i].frame.width, panels[i].frame.height});
+            ticks.take(caps ? std::min(own.tickLabels, caps->tickLabels) : own.tickLabels, floor);
+            titles.take(caps ? std::min(own.axisTitles, caps->axisTitles) : own.axisTitles, floor);
+            legend.take(caps ? std::min(own.legend, caps->legend) : own.legend, floor);
+        }
+        return PlotRenderer::RoleSizes{ticks.size(floor), titles.size(floor), legend.size(floor)};
+    };
+    PlotRenderer::RoleSizes shared = sharedOf(std::nullopt);
     // Laid out again no larger than that, a panel may set a role smaller still (its texts set
     // smaller together where its plot lacks room, a title shortened at another size): the
     // figure takes that size too, until every panel keeps the sizes it is given.
     for (int round = 0; round < 3; ++round) {
-        PlotRenderer::RoleSizes next = shared;
-        for (std::size_t i = 0; i < panels.size(); ++i) {
-            TaskControl::check();
-            if (!drawable(panels[i].frame)) continue;
-            PlotRenderer renderer = panelRenderer(panels[i], &memos[i]);
-            renderer.roleSizes = shared;
-            const PlotRenderer::RoleSizes own = renderer.textSizes({panels[i].frame.width, panels[i].frame.height});
-            next.tickLabels = std::min(next.tickLabels, own.tickLabels);
-            next.axisTitles = std::min(next.axisTitles, own.axisTitles);
-            next.legend = std::min(next.legend, own.legend);
-        }
+        PlotRenderer::RoleSizes next = sharedOf(shared);
+        next.tickLabels = std::min(next.tickLabels, shared.tickLabels);
+        next.axisTitles = std::min(next.axisTitles, shared.axisTitles);
+        next.legend = std::min(next.legend, shared.legend);
         if (!(next.tickLabels < shared.tickLabels * (1 - 1e-9) || next.axisTitles < shared.axisTitles * (1 - 1e-9) ||
               next.legend < shared.legend * (1 - 1e-9)))
             break;

@@ -150,22 +150,24 @@ void PlotRenderer::beginPage(Pass& pass, DrawingContext& ctx) const {
 
 void PlotRenderer::setPageFonts(Layout& l, Size page, double scale) const {
     const double fs = PageBounds::drawn(graph.fontSize, page) * scale;
+    // No text is set under the page's floor, however small the page sets its texts.
+    const double floor = textFloor();
     l.textScale = scale;
     l.fontSize = fs;
     l.baseFont = baseFont(texts());
-    l.baseFont.size = fs;
+    l.baseFont.size = std::max(fs, floor);
     l.tickFont = l.baseFont;
-    l.tickFont.size = fs * 0.92;
+    l.tickFont.size = std::max(fs * 0.92, floor);
     l.titleFont = l.baseFont;
-    l.titleFont.size = fs * 1.15;
+    l.titleFont.size = std::max(fs * 1.15, floor);
     l.tickLen = fs * 0.45;
     l.gap = fs * 0.35;
     l.margin = fs * 0.5;
-    l.labelFloor = LabelRoom::floorSize(fs, l.tickFont.size, depth);
-    // Below the floor where the figure's panels share a smaller size.
-    l.tickFont.size = std::min(l.tickFont.size, l.caps.tickLabels);
+    l.labelFloor = std::max(LabelRoom::floorSize(fs, l.tickFont.size, depth), floor);
+    // Below the labels' floor where the figure's panels share a smaller size, never below the page's.
+    l.tickFont.size = std::max(std::min(l.tickFont.size, l.caps.tickLabels), floor);
     l.axisTitleFont = l.baseFont;
-    l.axisTitleFont.size = std::min(fs, l.caps.axisTitles);
+    l.axisTitleFont.size = std::max(std::min(fs, l.caps.axisTitles), floor);
     l.clearTop = 0;
     if (keepClear && keepClear->maxY() > 0 && keepClear->minX() < page.width)
         l.clearTop = keepClear->maxY() + letterClearance * fs;
@@ -273,11 +275,14 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
     if (!(lacking < 1 - 1e-9) && !beyond()) return;
     // One step smaller: every text by `share` of its scale, down to the least share; at that the
     // titles go, the page's first. False where nothing is left to give.
+    // The least share stops where the tick labels reach the page's text floor: below it texts are
+    // left out, not set smaller.
+    const double leastScale =
+        std::max(LabelRoom::leastShare, std::min(1.0, textFloor() / (0.92 * PageBounds::drawn(graph.fontSize, page))));
     auto smaller = [&](double share) {
         Layout& l = pass.layout;
-        if (l.textScale > LabelRoom::leastShare + 1e-9) {
-            setPageFonts(l, page,
-                         std::max(LabelRoom::leastShare, std::min(l.textScale - 0.025, l.textScale * share * 0.98)));
+        if (l.textScale > leastScale + 1e-9) {
+            setPageFonts(l, page, std::max(leastScale, std::min(l.textScale - 0.025, l.textScale * share * 0.98)));
             return true;
         }
         if (l.titlesLeftOut < 2) {

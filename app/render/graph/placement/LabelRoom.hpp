@@ -6,6 +6,7 @@
 // width, the chart or plot keeping the rest. The setting itself is TextLines'.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -29,6 +30,13 @@ inline constexpr int mostNameLines = 3;
 // its size and no further.
 inline constexpr double leastPlotShare = 0.4;
 inline constexpr double leastShare = 0.4;
+
+// The least size any text of a page, panel or inset is drawn at, from the page's own text: 5
+// points, or three quarters of the page's text where that is smaller, and never under 4 points.
+// Below it a text is left out, not set smaller.
+inline double textFloor(double pageFontSize) {
+    return std::max(4.0, std::min(5.0, 0.75 * pageFontSize));
+}
 
 // The floor of a graph's labels: floorShare of its text on a page or panel; an inset's text,
 // already three quarters of its host's, is not set smaller than its tick labels are.

@@ -79,6 +79,10 @@ public:
     Graph graph;
     std::shared_ptr<const Project> project;  // never null; immutable while shared
     int depth = 0;                           // 0 for a page, 1 for an inset graph drawn inside one
+    // The text size of the page an inset is drawn on (its host's); 0 on a page or panel, whose
+    // own text it is. The least size of every text drawn follows from it (LabelRoom::textFloor).
+    double pageFontSize = 0;
+    double textFloor() const;
     // What the page layout and the legend measure text with; none: the shared Pango service.
     // Tests put fixed metrics here.
     const TextService* textService = nullptr;

@@ -2,6 +2,8 @@
 // optionally turned about the anchor, as every axis, colour-bar and annotation text is placed.
 #include "app/render/graph/renderer/PlotRenderer.hpp"
 
+#include <algorithm>
+
 #include "app/render/graph/placement/LabelRoom.hpp"
 
 namespace lumetrax {
@@ -33,7 +35,7 @@ void PlotRenderer::drawMarkup(std::string_view markup, const Font& font, const C
 }
 
 double PlotRenderer::labelFloorSize(const Font& tickFont) const {
-    return LabelRoom::floorSize(tickFont.size / 0.92, tickFont.size, depth);
+    return std::max(LabelRoom::floorSize(tickFont.size / 0.92, tickFont.size, depth), textFloor());
 }
 
 }  // namespace lumetrax

@@ -1,10 +1,14 @@
 // Pages of a paper's figures made from a seed: a graph of any kind alone, or as a panel of a
 // 2 × 2 or 3 × 2 figure, at the sizes and font sizes papers use, with one to twelve series of
 // long names (firms, countries in Chinese and Japanese, regions whose names share a long
-// beginning, El Niño years, months of a sea-temperature record) and none, one or two insets of any kind in its corners. The plots are
-// made from worksheets of a few dozen rows as the Plot menu makes them (PlotRules). The same seed
-// always gives the same case, and a case's text names everything it was made of, so that a page
-// found at fault can be made again alone.
+// beginning, El Niño years, months of a sea-temperature record) and none, one or two insets of
+// any kind in its corners. The plots are made from worksheets of a few dozen rows as the Plot
+// menu makes them (PlotRules). The same seed always gives the same case, and a case's text names
+// everything it was made of, so that a page found at fault can be made again alone. Seeds from
+// `widenedFrom` on also draw titles and axis titles of two lines, 3 × 3 and 4 × 3 figures that
+// mix radar, pie, polar and 3D panels with cartesian ones, and names in Cyrillic, Greek, Korean,
+// Thai, Arabic, Hebrew and Devanagari or differing only at their end; the seeds before it make
+// the same pages as they always did.
 #pragma once
 
 #include <QString>
@@ -40,9 +44,10 @@ inline QString kindName(PlotKind kind) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-enum class Names { firms, countries, regions, ninoYears, months };
-inline constexpr std::array<const char*, 5> namesNames{"firms", "CJK countries", "shared-beginning regions",
-                                                        "Niño years", "months"};
+enum class Names { firms, countries, regions, ninoYears, months, scripts, russianMonths };
+inline constexpr std::array<const char*, 7> namesNames{"firms",  "CJK countries", "shared-beginning regions",
+                                                        "Niño years", "months", "cities in seven scripts",
+                                                        "Russian months"};
 
 inline const std::array<std::string, 12>& namesOf(Names names) {
     static const std::array<std::string, 12> firms{"General Motors Corporation",
@@ -80,7 +85,32 @@ inline const std::array<std::string, 12>& namesOf(Names names) {
         "July sea-surface temperature, Niño 1+2 region",      "August sea-surface temperature, Niño 1+2 region",
         "September sea-surface temperature, Niño 1+2 region", "October sea-surface temperature, Niño 1+2 region",
         "November sea-surface temperature, Niño 1+2 region",  "December sea-surface temperature, Niño 1+2 region"};
+    // Cities' temperature records named in their own scripts, as a locale's names come.
+    static const std::array<std::string, 12> scripts{"Москва, среднемесячная температура",
+                                                     "Санкт-Петербург",
+                                                     "Αθήνα, μέση μηνιαία θερμοκρασία",
+                                                     "Θεσσαλονίκη",
+                                                     "서울특별시 월평균 기온",
+                                                     "부산광역시",
+                                                     "กรุงเทพมหานคร อุณหภูมิเฉลี่ยรายเดือน",
+                                                     "เชียงใหม่",
+                                                     "القاهرة، متوسط درجة الحرارة الشهري",
+                                                     "ירושלים, טמפרטורה חודשית ממוצעת",
+                                                     "नई दिल्ली, मासिक औसत तापमान",
+                                                     "मुंबई"};
+    // Names that differ only in their last word.
+    static const std::array<std::string, 12> russianMonths{
+        "Температура поверхности моря, январь",  "Температура поверхности моря, февраль",
+        "Температура поверхности моря, март",    "Температура поверхности моря, апрель",
+        "Температура поверхности моря, май",     "Температура поверхности моря, июнь",
+        "Температура поверхности моря, июль",    "Температура поверхности моря, август",
+        "Температура поверхности моря, сентябрь", "Температура поверхности моря, октябрь",
+        "Температура поверхности моря, ноябрь",  "Температура поверхности моря, декабрь"};
     switch (names) {
+        case Names::scripts:
+            return scripts;
+        case Names::russianMonths:
+            return russianMonths;
         case Names::months:
             return months;
         case Names::firms:
@@ -111,9 +141,10 @@ struct GraphCase {
     int series = 1;
     Names names = Names::firms;
     std::vector<InsetCase> insets;
+    bool twoLineTitles = false;  // a page title and X and Y titles of two lines each
 };
 
-enum class Arrangement { alone, twoByTwo, threeByTwo };
+enum class Arrangement { alone, twoByTwo, threeByTwo, threeByThree, fourByThree };
 
 struct Case {
     std::uint64_t seed = 0;
@@ -137,6 +168,7 @@ inline QString describe(const GraphCase& g, bool panel) {
     QString s = kindName(g.kind);
     if (!panel) s += QString(" %1 x %2 cm %3 pt").arg(g.widthCM).arg(g.heightCM).arg(g.fontSize);
     s += QString(", %1 series of %2").arg(g.series).arg(namesNames[static_cast<int>(g.names)]);
+    if (g.twoLineTitles) s += ", titles of two lines";
     for (const InsetCase& inset : g.insets) s += ", " + describe(inset);
     return s;
 }
@@ -156,8 +188,23 @@ inline QString describe(const Case& c) {
     return s + panels.join("; ");
 }
 
+// The first seed whose case is drawn from the widened space (titles of two lines, 3 × 3 and 4 × 3
+// figures, names in seven more scripts).
+inline constexpr std::uint64_t widenedFrom = 1200;
+
+// What a widened case draws besides, from a generator of its own so that the rest of the case is
+// drawn as before: names in other scripts or differing at their end, titles of two lines.
+inline void widenLinesAndScripts(GraphCase& g, std::mt19937_64& random) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    if (pick(3) == 0) g.names = pick(3) == 0 ? Names::russianMonths : Names::scripts;
+    for (InsetCase& inset : g.insets)
+        if (pick(4) == 0) inset.names = Names::scripts;
+    g.twoLineTitles = pick(3) == 0;
+}
+
 // The case of a seed. The kind of the first graph and the arrangement run through every value in
-// turn as the seed counts up (twenty kinds, then three arrangements), the rest is drawn at random.
+// turn as the seed counts up (twenty kinds, then three arrangements, five from `widenedFrom` on),
+// the rest is drawn at random.
 inline Case caseOf(std::uint64_t seed) {
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ULL + 17);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
@@ -195,21 +242,37 @@ inline Case caseOf(std::uint64_t seed) {
     Case c;
     c.seed = seed;
     const PlotKind first = allKinds[seed % allKinds.size()];
-    c.arrangement = static_cast<Arrangement>((seed / allKinds.size()) % 3);
+    const bool widened = seed >= widenedFrom;
+    c.arrangement = static_cast<Arrangement>((seed / allKinds.size()) % (widened ? 5 : 3));
     const int insets = pick(3);
+    std::mt19937_64 lines(seed * 0x94D049BB133111EBULL + 11);
+    auto widen = [&] {
+        if (!widened) return;
+        for (GraphCase& g : c.graphs) widenLinesAndScripts(g, lines);
+    };
     if (c.arrangement == Arrangement::alone) {
         c.graphs.push_back(graphOf(first, insets));
         c.widthCM = c.graphs.front().widthCM;
         c.heightCM = c.graphs.front().heightCM;
         c.fontSize = c.graphs.front().fontSize;
+        widen();
         return c;
     }
-    const auto& size = figureSizes[static_cast<std::size_t>(pick(3))];
+    const bool large = c.arrangement == Arrangement::threeByThree || c.arrangement == Arrangement::fourByThree;
+    // Figures of nine or twelve panels fill a page or a column: 17 × 17, 12 × 17 or 8.5 × 12 cm,
+    // set in 6 to 12 points.
+    static constexpr std::array<std::array<double, 2>, 3> largeSizes{{{17, 17}, {12, 17}, {8.5, 12}}};
+    const auto& size = (large ? largeSizes : figureSizes)[static_cast<std::size_t>(pick(3))];
     c.widthCM = size[0];
     c.heightCM = size[1];
-    c.fontSize = 7 + pick(6);
+    c.fontSize = large ? 6 + pick(7) : 7 + pick(6);
     if (c.arrangement == Arrangement::twoByTwo) {
         c.rows = c.columns = 2;
+    } else if (c.arrangement == Arrangement::threeByThree) {
+        c.rows = c.columns = 3;
+    } else if (c.arrangement == Arrangement::fourByThree) {
+        c.rows = 4;
+        c.columns = 3;
     } else {
         // Three across and two down on a wide page, two across and three down on a tall one.
         const bool tall = c.heightCM > c.widthCM;
@@ -217,8 +280,17 @@ inline Case caseOf(std::uint64_t seed) {
         c.columns = tall ? 2 : 3;
     }
     c.graphs.push_back(graphOf(first, insets));
-    for (int i = 1; i < c.rows * c.columns; ++i)
-        c.graphs.push_back(graphOf(allKinds[static_cast<std::size_t>(pick(20))], pick(5) == 0 ? 1 : 0));
+    // A large figure holds at least one radar, pie, polar or 3D panel among the others.
+    const int special = large ? 1 + pick(c.rows * c.columns - 1) : -1;
+    static constexpr std::array<PlotKind, 7> roundOr3D{PlotKind::radar,     PlotKind::pie,       PlotKind::polar,
+                                                       PlotKind::surface3D, PlotKind::scatter3D, PlotKind::waterfall3D,
+                                                       PlotKind::bar3D};
+    for (int i = 1; i < c.rows * c.columns; ++i) {
+        const PlotKind kind = i == special ? roundOr3D[static_cast<std::size_t>(pick(7))]
+                                           : allKinds[static_cast<std::size_t>(pick(20))];
+        c.graphs.push_back(graphOf(kind, pick(5) == 0 ? 1 : 0));
+    }
+    widen();
     return c;
 }
 
@@ -369,6 +441,12 @@ inline Scene sceneOf(const Case& c) {
     std::vector<Graph> extra;
     for (const GraphCase& gc : c.graphs) {
         Graph g = makeGraph(s.project, gc.kind, gc.series, gc.names, ++salt, name());
+        if (gc.twoLineTitles) {
+            g.title = "Gross investment of ten large firms\n1935–1954, in million USD";
+            g.showTitle = true;
+            g.xAxis.title = "Year of the record\n(calendar year)";
+            g.yAxis.title = "Gross investment\n(million USD of 1947)";
+        }
         g.widthCM = gc.widthCM;
         g.heightCM = gc.heightCM;
         g.fontSize = c.arrangement == Arrangement::alone ? gc.fontSize : c.fontSize;

@@ -10,7 +10,11 @@
 //   (insets, set smaller on purpose, apart; a graph alone may set a long title smaller);
 // - "special inset chart": a pie, polar, radar or ternary chart (or a 3D box) drawn in an inset
 //   is at least a third of the inset's smaller side across;
-// - "file against tap": the SVG file's texts are those the drawing set, where it set them.
+// - "file against tap": the SVG file's texts are those the drawing set, where it set them;
+// - "text floor": no text is set under 5 points, or under three quarters of the page's text
+//   where that is smaller, and none under 4 points;
+// - "one line a text": every text element of the file holds one line (a reader sets a line
+//   break inside one as a blank and runs the text on past its place).
 // Each fault names the check, the kind of the graph it lies in and what was found.
 #pragma once
 
@@ -30,8 +34,9 @@
 namespace lumetrax::testing::figures {
 
 inline const QStringList& checkNames() {
-    static const QStringList names{"text over text", "text across frame", "names alike", "one size per role",
-                                   "special inset chart", "file against tap"};
+    static const QStringList names{"text over text",      "text across frame", "names alike",
+                                   "one size per role",   "special inset chart", "file against tap",
+                                   "text floor",          "one line a text"};
     return names;
 }
 
@@ -82,10 +87,11 @@ inline QString quoted(const FileText& t) {
         .arg(text(t.bounds));
 }
 
-// A text as compared with another: its stem without blanks, so that lines broken at a blank or
-// after a hyphen read as the text on one line.
+// A text as compared with another: its stem without blanks and line breaks, so that lines broken
+// at a blank or after a hyphen read as the text on one line.
 inline std::string squeezed(std::string s) {
     std::erase(s, ' ');
+    std::erase(s, '\n');
     return s;
 }
 
@@ -181,6 +187,18 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                 owner[i] = a;
             }
     }
+    // The text floor, of the page's own text (a figure's, or the graph's alone), and one line a text.
+    const double floor = std::max(4.0, std::min(5.0, 0.75 * c.fontSize));
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const FileText& t = read.texts[i];
+        if (blank(t.text)) continue;
+        if (t.size < floor * (1 - 1e-6))
+            add("text floor", areas[owner[i]],
+                QString("%1 is under the floor of %2 pt").arg(quoted(t)).arg(floor, 0, 'g', 3));
+        if (t.text.find('\n') != std::string::npos)
+            add("one line a text", areas[owner[i]], QString("%1 holds a line break").arg(quoted(t)));
+    }
+
     // What of each text shows: its box within its clip.
     std::vector<Polygon> shown(read.texts.size());
     for (std::size_t i = 0; i < read.texts.size(); ++i)

@@ -1,7 +1,7 @@
 // Pages of papers' figures made from seeds (FigureCases: every page kind, alone or as a panel of
-// 2 × 2 and 3 × 2 figures, 5 × 4 to 17 × 8 cm, 7 to 12 pt, one to twelve series of long Latin,
-// Chinese and Japanese names or names sharing a long beginning, none, one or two insets of any
-// kind), exported to SVG and read back (FigureReading), each held to what a reader asks of its
+// 2 × 2, 3 × 2, 3 × 3 and 4 × 3 figures, 5 × 4 to 17 × 17 cm, 6 to 12 pt, one to twelve series of
+// long names in Latin, Chinese, Japanese and seven more scripts or names sharing a long
+// beginning, titles of one or two lines, none, one or two insets of any kind), exported to SVG and read back (FigureReading), each held to what a reader asks of its
 // texts (FigureChecks). A fixed sample of seeds runs here; bench/FigureMatrixBench runs the whole
 // matrix. A failure names its case by seed: LUMETRAX_FIGURE_SEEDS="12,345" runs those seeds
 // alone, and LUMETRAX_FIGURE_KEEP=1 writes their pages (PNG, PDF, SVG and project) for review.
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/render/export/FigureCases.hpp"
@@ -173,6 +174,70 @@ private slots:
                                        text(b.bounds));
             }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // A figure of many panels keeps its texts at or above its floor, and one radar, pie, polar
+    // or 3D panel that could hold its texts only under it gives way inside itself: the cartesian
+    // panels keep the tick labels they have without it (a 3 × 3 figure at 17 × 17 cm and 9 pt
+    // once set every panel's at 3.7 pt for one radar panel, a 4 × 3 at 8.5 × 12 cm and 6 pt at
+    // 1.9 pt).
+    void figureTextsAboveTheFloor_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("font");
+        QTest::addColumn<QString>("special");  // the kinds of the first panels, the rest are lines
+        QTest::newRow("3 x 3, one radar") << 3 << 17.0 << 17.0 << 9.0 << "radar";
+        QTest::newRow("4 x 3, radar, pie, polar and 3D") << 4 << 8.5 << 12.0 << 6.0 << "radar pie polar surface3D";
+    }
+    void figureTextsAboveTheFloor() {
+        QFETCH(int, rows);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, font);
+        QFETCH(QString, special);
+        auto figure = [&](bool withSpecial) {
+            Case c;
+            c.seed = 0;
+            c.arrangement = rows == 3 ? Arrangement::threeByThree : Arrangement::fourByThree;
+            c.rows = rows;
+            c.columns = 3;
+            c.widthCM = width;
+            c.heightCM = height;
+            c.fontSize = font;
+            const QStringList kinds = special.split(' ');
+            for (int i = 0; i < rows * 3; ++i) {
+                GraphCase g;
+                g.kind = PlotKind::line;
+                if (withSpecial && i < kinds.size())
+                    for (PlotKind kind : allKinds)
+                        if (kindName(kind) == kinds[i]) g.kind = kind;
+                g.series = 12;
+                g.names = i % 2 ? Names::regions : Names::firms;
+                c.graphs.push_back(g);
+            }
+            return c;
+        };
+        // The tick labels of the line panels (their numbers, level and upright).
+        auto ticks = [](const Case& c, const FigureRead& read) {
+            std::set<double> sizes;
+            for (const FileText& t : read.texts)
+                for (std::size_t a = 1; a < read.areas.size(); ++a)
+                    if (read.areas[a].kind == Area::Kind::panel &&
+                        c.graphs[static_cast<std::size_t>(read.areas[a].graph)].kind == PlotKind::line &&
+                        t.clip && within(*t.clip, read.areas[a].rect, 0.5) && detail::numeric(t.text))
+                        sizes.insert(std::round(t.size * 1000) / 1000);
+            return sizes;
+        };
+        const Case mixed = figure(true), lines = figure(false);
+        const Scene mixedScene = sceneOf(mixed), linesScene = sceneOf(lines);
+        const FigureRead mixedRead = readFigure(mixed, mixedScene), linesRead = readFigure(lines, linesScene);
+        QStringList faults;
+        for (const Fault& f : faultsOf(mixed, mixedScene, mixedRead)) faults << f.check + " (" + f.kind + "): " + f.detail;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        const std::set<double> withSpecial = ticks(mixed, mixedRead), without = ticks(lines, linesRead);
+        QVERIFY(!withSpecial.empty() && !without.empty());
+        QCOMPARE(withSpecial, without);
     }
 
     void pagesReadWhole_data() {

@@ -106,6 +106,11 @@ private slots:
         QTest::newRow("axis titles") << "titles" << 6.0 << 8.5 << 23.0 + 3.5 + titleH << 31.0 + 3.5 + titleH;
         // Title at 11.5 points: m + 12.5 + 2 gap.
         QTest::newRow("page title") << "page title" << 5.0 + 11.5 / 0.92 + 7.0 << 8.5 << 23.0 << 31.0;
+        // Titles the user broke onto two lines keep room for both.
+        QTest::newRow("page title of two lines")
+            << "page title 2" << 5.0 + 2 * 11.5 / 0.92 + 7.0 << 8.5 << 23.0 << 31.0;
+        QTest::newRow("axis titles of two lines")
+            << "titles 2" << 6.0 << 8.5 << 23.0 + 3.5 + 2 * titleH << 31.0 + 3.5 + 2 * titleH;
         // Room above the plot for the exponent: gap + m + xLabelH.
         QTest::newRow("Y exponent") << "exponent" << 18.5 << 8.5 << 23.0 << 31.0;
         // Right: tick + gap + widest right label ("10") + m + gap + the column's title height.
@@ -138,6 +143,14 @@ private slots:
         if (change == "page title") {
             g.title = "Run 1";
             g.showTitle = true;
+        }
+        if (change == "page title 2") {
+            g.title = "Run 1\nCell 4";
+            g.showTitle = true;
+        }
+        if (change == "titles 2") {
+            g.xAxis.title = "Time\n(s)";
+            g.yAxis.title = "Signal\r\n(mV)";
         }
         if (change == "exponent") g.yAxis = fixedAxis(0, 1e-5, 2e-6);  // labels "0" … "1" (widest "0.2") under ×10^-5
         if (change == "y2" || change == "y2 gone") {

@@ -435,6 +435,46 @@ private slots:
         QVERIFY(leftmost >= 10 && leftmost <= 16);
     }
 
+    // A text of several lines is its lines drawn one under the other, each a line high, as the
+    // SVG writer sets them (not at Pango's own line spacing), also turned; a text under the least
+    // size the page set is not drawn at all.
+    void linesAreDrawnOneUnderTheOther() {
+        const Font font = liberationSans(12);
+        const StyledText two = runs({{"Gross investment\nmillion USD", font, std::nullopt, std::nullopt}});
+        const StyledText first = runs({{"Gross investment", font, std::nullopt, std::nullopt}});
+        const StyledText second = runs({{"million USD", font, std::nullopt, std::nullopt}});
+        const double line = TextService::shared().size(first).height;
+        QCOMPARE(TextService::shared().size(two).height, 2 * line);
+        const Size page{160, 120};
+        auto draw = [&](auto&& body) {
+            return renderCairo(page, 2, [&](DrawingContext& c) {
+                c.translateBy(20, 110);
+                c.rotate(-0.5);
+                body(c);
+            });
+        };
+        const QImage together = draw([&](DrawingContext& c) { c.drawText(two, {0, 0}); });
+        const QImage apart = draw([&](DrawingContext& c) {
+            c.drawText(first, {0, 0});
+            c.drawText(second, {0, line});
+        });
+        int differ = 0, inkedPixels = 0;
+        for (int y = 0; y < together.height(); ++y)
+            for (int x = 0; x < together.width(); ++x) {
+                differ += together.pixel(x, y) != apart.pixel(x, y);
+                inkedPixels += inked(together, x, y);
+            }
+        QVERIFY2(differ == 0, qPrintable(QString("%1 pixels differ").arg(differ)));
+        QVERIFY(inkedPixels > 200);
+        const QImage none = draw([&](DrawingContext& c) {
+            c.setLeastTextSize(12.5);
+            c.drawText(two, {0, 0});
+            c.drawPlacedTexts(std::vector<DrawingContext::PlacedText>{{first, {100, 20}, {10, 10}, {0, 0}}});
+        });
+        for (int y = 0; y < none.height(); ++y)
+            for (int x = 0; x < none.width(); ++x) QVERIFY(!inked(none, x, y));
+    }
+
     // Many placed texts on a bitmap, set from their characters' glyphs where those agree with
     // Pango, give the pixels of the same texts drawn one by one, bit for bit: numbers, names
     // whose pairs kern, texts that are not plain ASCII or of several runs among them, two fonts

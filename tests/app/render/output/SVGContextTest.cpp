@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <random>
+#include <numbers>
 #include <regex>
 
 #include "app/render/graph/renderer/PlotRenderer.hpp"
@@ -394,6 +395,28 @@ private slots:
         svg.drawText(StyledText{}, {1, 1});
         svg.drawText(runs({{"", liberationSans(10), std::nullopt, std::nullopt}}), {1, 1});
         QCOMPARE(svg.document(), svgDocument("10", "10", "", ""));
+    }
+
+    // A text of several lines is written as one text element a line, each a line below the one
+    // before in the text's own turn: an element holding a line break is set by readers on one
+    // line running past its place. A text under the least size the page set is not written.
+    void linesAreTextsOfTheirOwn() {
+        FixedTextService fixed;
+        SVGContext svg({50, 50}, fixed);
+        svg.translateBy(5, 40);
+        svg.rotate(-std::numbers::pi / 2);
+        svg.drawText(runs({{"ab\ncd\r\ne", Font::named("Helvetica", 10), std::nullopt, std::nullopt}}), {0, 0});
+        svg.setLeastTextSize(10.5);
+        svg.drawText(runs({{"small", Font::named("Helvetica", 10), std::nullopt, std::nullopt}}), {0, 0});
+        auto line = [](const char* matrix, const char* text) {
+            return std::string("<g transform=\"matrix(") + matrix +
+                   ")\"><text x=\"0\" y=\"8\" xml:space=\"preserve\" style=\"font-family:Helvetica, "
+                   "sans-serif;font-size:10px\" fill=\"#000000\">" +
+                   text + "</text></g>";
+        };
+        QCOMPARE(svg.document(), svgDocument("50", "50", "",
+                                             line("0 -1 1 0 5 40", "ab") + "\n" + line("0 -1 1 0 15 40", "cd") +
+                                                 "\n" + line("0 -1 1 0 25 40", "e")));
     }
 
     // A run without a font is the 12-point system font; the line's ascent never goes below 0.

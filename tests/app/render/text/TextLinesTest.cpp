@@ -136,6 +136,12 @@ private slots:
         QTest::newRow("shortened at the floor")
             << life << 60.0 << QStringList{"Life expectancy", QString::fromUtf8("at birth (year\u2026")} << 8.0;
         QTest::newRow("no room") << life << 0.0 << QStringList{} << 10.0;
+        // Lines the text breaks itself are lines of their own (28 characters, 140 wide on one).
+        QTest::newRow("its own lines") << "Gross investment\nmillion USD" << 160.0
+                                       << QStringList{"Gross investment", "million USD"} << 10.0;
+        // The first, 120 wide, fits 96 at 8 points; the second, which fits, takes its size.
+        QTest::newRow("its own lines, one smaller") << "Life expectancy at birth\r\nyears" << 96.0
+                                                    << QStringList{"Life expectancy at birth", "years"} << 8.0;
     }
     void fitted() {
         QFETCH(QString, text);
