@@ -36,10 +36,12 @@ namespace {
 // twenty-four names, a radar panel among five others, a polar panel's legend at the figure's one
 // size, polar and ternary insets too small for their labels, a polar panel's radius labels clear
 // of its angle labels, a waterfall inset too small for its box beside its margins, a Chinese name
-// and the Y title that holds it kept apart, in an inset's legend and in a panel's title), and the
-// pages of known faults below.
-const std::vector<std::uint64_t> sample{2,   3,  4,   5,   9,   12,  14, 17,  19,  31,   230, 793, 495, 61,
-                                        186, 11, 608, 130, 173, 944, 24, 264, 168, 1068, 982, 449, 728, 931};
+// and the Y title that holds it kept apart, in an inset's legend and in a panel's title, titles
+// of two lines and names in seven scripts on a page alone and in a 3 × 3 figure of 3D, pie and
+// cartesian panels at 7 pt), and the pages of known faults below.
+const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,    12,  14,  17,  19,  31,  230,  793,
+                                        495, 61,  186, 11,  608,  130, 173, 944, 24,  264, 168,  1068,
+                                        982, 449, 728, 931, 1402, 1262};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
@@ -176,19 +178,22 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
-    // A figure of many panels keeps its texts at or above its floor, and one radar, pie, polar
-    // or 3D panel that could hold its texts only under it gives way inside itself: the cartesian
-    // panels keep the tick labels they have without it (a 3 × 3 figure at 17 × 17 cm and 9 pt
-    // once set every panel's at 3.7 pt for one radar panel, a 4 × 3 at 8.5 × 12 cm and 6 pt at
-    // 1.9 pt).
+    // A figure of many panels keeps its texts at or above its floor and reads whole (a 3 × 3
+    // figure at 17 × 17 cm and 9 pt once set every panel's tick labels at 3.7 pt for one radar
+    // panel, a 4 × 3 at 8.5 × 12 cm and 6 pt at 1.9 pt). A radar panel that could hold its texts
+    // only under the floor gives way inside itself: the cartesian panels keep the tick labels
+    // they have without it. (Where special panels hold theirs above the floor, smaller than the
+    // others', the figure takes their size, as one size per role asks.)
     void figureTextsAboveTheFloor_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("font");
         QTest::addColumn<QString>("special");  // the kinds of the first panels, the rest are lines
-        QTest::newRow("3 x 3, one radar") << 3 << 17.0 << 17.0 << 9.0 << "radar";
-        QTest::newRow("4 x 3, radar, pie, polar and 3D") << 4 << 8.5 << 12.0 << 6.0 << "radar pie polar surface3D";
+        QTest::addColumn<bool>("othersKeep");  // the line panels' tick labels as without them
+        QTest::newRow("3 x 3, one radar") << 3 << 17.0 << 17.0 << 9.0 << "radar" << true;
+        QTest::newRow("4 x 3, radar, pie, polar and 3D")
+            << 4 << 8.5 << 12.0 << 6.0 << "radar pie polar surface3D" << false;
     }
     void figureTextsAboveTheFloor() {
         QFETCH(int, rows);
@@ -196,6 +201,7 @@ private slots:
         QFETCH(double, height);
         QFETCH(double, font);
         QFETCH(QString, special);
+        QFETCH(bool, othersKeep);
         auto figure = [&](bool withSpecial) {
             Case c;
             c.seed = 0;
@@ -237,7 +243,7 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
         const std::set<double> withSpecial = ticks(mixed, mixedRead), without = ticks(lines, linesRead);
         QVERIFY(!withSpecial.empty() && !without.empty());
-        QCOMPARE(withSpecial, without);
+        if (othersKeep) QCOMPARE(withSpecial, without);
     }
 
     void pagesReadWhole_data() {
