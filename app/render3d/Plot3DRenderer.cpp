@@ -156,16 +156,18 @@ void Scene3D::setTextScale(double scale) {
     textScale = scale;
     fs = graphFS * scale;
     margin = 0.8 * fs;
+    // However small the texts are set, none goes under the page's floor.
+    const double floor = renderer.textFloor();
     baseFont = renderer.baseFont(texts);
-    baseFont.size = fs;
+    baseFont.size = std::max(fs, floor);
     // In a figure no larger than its panels' tick labels and axis titles.
     const PlotRenderer::RoleSizes caps = renderer.roleSizes.value_or(PlotRenderer::RoleSizes{});
     tickFont = baseFont;
-    tickFont.size = std::min(0.85 * fs, caps.tickLabels);
+    tickFont.size = std::max(std::min(0.85 * fs, caps.tickLabels), floor);
     titleFont = baseFont;
-    titleFont.size = 1.15 * fs;
+    titleFont.size = std::max(1.15 * fs, floor);
     axisTitleFont = baseFont;
-    axisTitleFont.size = std::min(fs, caps.axisTitles);
+    axisTitleFont.size = std::max(std::min(fs, caps.axisTitles), floor);
     titleLines.clear();
     titlesAt = INFINITY;
 }

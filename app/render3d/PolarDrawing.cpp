@@ -78,7 +78,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             std::clamp(0.5 * LabelRoom::labelShare * side / 2.2, std::min(most, labelFloorSize(font)), most);
         g.labelFont = resized(font, labelSize);
         const double q = g.labelFont.size;
-        g.radiusFont = resized(font, roleSizes ? q : 0.85 * q);
+        g.radiusFont = resized(font, roleSizes ? q : std::max(0.85 * q, textFloor()));
         // An inset's circle takes all the height its labels leave it: above and below it they need
         // only their line (0.99 of their size off the circle, and their height).
         // Without its angle labels the circle takes all of its part.

@@ -656,7 +656,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     // Ring labels that would meet on a small chart are thinned, and those that would meet a name
     // are left out.
     // In a figure at the one size of its panels' tick labels, as the names are.
-    const Font ringFont = resized(font, roleSizes ? ps : 0.8 * ps);
+    const Font ringFont = resized(font, roleSizes ? ps : std::max(0.8 * ps, textFloor()));
     const std::size_t rings = std::min(scale.major.size(), scale.labels.size());
     std::vector<std::optional<Rect>> ringBoxes(rings);
     for (std::size_t j = 0; j < rings; ++j)

@@ -71,12 +71,15 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     auto frameAt = [&](double scale) {
         Frame f;
         f.fs = graphFS * scale;
+        // Set smaller, an inset's texts go no lower than the page's floor (its tick labels on a
+        // 7 pt page would be 4.8): where they do not fit at it, the drawer leaves them out.
+        const double floor = depth > 0 ? textFloor() : 0;
         f.base = baseFont(service);
-        f.base.size = f.fs;
+        f.base.size = std::max(f.fs, floor);
         f.tick = f.base;
-        f.tick.size = f.fs * 0.92;
+        f.tick.size = std::max(f.fs * 0.92, floor);
         f.title = f.base;
-        f.title.size = f.fs * 1.15;
+        f.title.size = std::max(f.fs * 1.15, floor);
         f.m = f.fs * 0.8;
         double top = f.m;
         if (titled) {

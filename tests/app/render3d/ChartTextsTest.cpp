@@ -180,8 +180,8 @@ private slots:
     }
 
     // A 5 × 4 cm box plot at 7 pt with the polar graph as an inset: the circle at least a third of
-    // the inset's frame, its angle labels at the inset's tick size, no text over another or across
-    // the frame.
+    // the inset's frame, its angle labels at the inset's tick size or the page's floor, no text
+    // over another or across the frame.
     void polarInsetKeepsItsCircle() {
         Project project;
         const Graph box = boxWithPolarInset(project);
@@ -201,8 +201,10 @@ private slots:
             qPrintable(
                 QString("circle %1 pt across in a frame of %2 × %3").arg(across).arg(frame.width).arg(frame.height)));
         // The inset's tick labels: 0.92 of three quarters of 7 pt, set smaller together with its
-        // other texts by no more than a quarter (a circle squeezed by its labels took 2.4 pt).
+        // other texts by no more than a quarter (a circle squeezed by its labels took 2.4 pt), and
+        // never under the page's floor of 5 pt (4.8 pt labels were left out).
         QVERIFY2(east->size >= 0.75 * 0.92 * 0.75 * 7, qPrintable(describe(*east)));
+        for (const Drawn& d : drawn) QVERIFY2(d.size >= 5 - 1e-6, qPrintable(describe(d)));
         std::vector<Drawn> in;
         for (const Drawn& d : drawn)
             if (d.clip && *d.clip == frame) {

@@ -152,8 +152,18 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
     const Layout& l = pass.layout;
     const Mapper& mx = l.maps[0];
     const Rect& plotRect = l.plot;
-    // The series phase is clipped to the plot grown by a point: nothing beyond is seen.
-    const Rect window = plotRect.insetBy(-2, -2);
+    // The series phase is clipped to the plot grown by a point: nothing beyond is seen. Nor is
+    // anything beyond the page (a panel's frame, which clips it): a plot that reaches past a
+    // panel too small for it is cut where the panel ends. (A plot wholly beyond its page, whose
+    // texts take all of it, and a pass given no page size, as tests lay one out by hand, are cut
+    // at the plot alone.)
+    Rect window = plotRect.insetBy(-2, -2);
+    if (pass.size.width > 0 && pass.size.height > 0) {
+        const Rect page = Rect{0, 0, pass.size.width, pass.size.height}.insetBy(-2, -2);
+        const double left = std::max(window.minX(), page.minX()), top = std::max(window.minY(), page.minY());
+        const double right = std::min(window.maxX(), page.maxX()), bottom = std::min(window.maxY(), page.maxY());
+        if (right > left && bottom > top) window = {left, top, right - left, bottom - top};
+    }
 
     // The column plots' bars, handed to their road all at once: it may work on several together.
     std::vector<BarRoad::Plot> barPlots;
