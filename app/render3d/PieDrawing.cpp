@@ -65,7 +65,7 @@ std::vector<double> sharesOf(const std::vector<double>& values, double total) {
 }  // namespace
 
 void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font,
-                           DrawingContext& ctx, HitMap& hit, Size page) const {
+                           DrawingContext& ctx, HitMap& hit, Size page, RoleSizes* taken) const {
     if (prepared.empty()) return;
     // Further pie plots of the graph are not drawn.
     const Prepared& plot = prepared.front();
@@ -104,12 +104,33 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // take no more than about half of the area's width where they can help it, and its rows no
     // more than the area's height; a row's share is never cut. Without a whole row there is no
     // legend and the pie takes the whole area.
+    // In a figure the rows keep its one legend size, shortened or fewer rather than smaller; only
+    // where not one row shows at it are they set smaller, as little as shows one (and the figure
+    // then takes that size).
     LegendColumn::Rows column;
-    if (graph.legend.visible)
-        column = LegendColumn::laidOut(
-            *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; },
-            resized(font, std::min(font.size, roleSizes ? roleSizes->legend : INFINITY)),
-            {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0);
+    if (graph.legend.visible) {
+        auto rowsAt = [&](double size, double least) {
+            return LegendColumn::laidOut(
+                *this, legendStrings, [&](std::size_t k) { return CFormat::f(100 * shares[k], 1).size() + 3; },
+                resized(font, size), {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0, INFINITY,
+                least);
+        };
+        const double held = std::min(font.size, roleSizes ? roleSizes->legend : INFINITY);
+        if (!roleSizes) {
+            column = rowsAt(held, 0);
+        } else {
+            column = rowsAt(held, held);
+            for (int k = 1; k <= 8 && column.shown() == 0; ++k) {
+                const double size = held * (1 - 0.025 * k);
+                column = rowsAt(size, size);
+            }
+            if (column.shown() == 0) column = rowsAt(held, 0);
+        }
+    }
+    if (taken) {
+        if (column.shown() > 0) taken->legend = column.font.size;
+        return;
+    }
     const double q = column.font.size;
     const double columnWidth = column.textWidth + 2.2 * q;
     const Rect pie =

@@ -152,15 +152,11 @@ HitMap PlotRenderer::renderSpecial(PlotKind kind, std::vector<Prepared> prepared
     // In a figure a radar's names and ring labels both take the one tick-label size.
     const Font radarFont = resized(frame.tick, std::min(frame.tick.size, tickCap));
     if (taken && kind == PlotKind::radar) taken->tickLabels = radarFont.size;
-    // The pie's legend column in a figure at most at its one legend size (the radar's strip tells
-    // the size it takes as it lays itself out).
-    if (taken && graph.legend.visible && kind == PlotKind::pie)
-        taken->legend = std::min(frame.tick.size, roleSizes ? roleSizes->legend : INFINITY);
-    // Measured only: a pie's sizes are known before it is drawn.
-    if (taken && kind == PlotKind::pie) return hit;
+    // The pie's legend column and the radar's strip tell the size they take as they lay
+    // themselves out.
     switch (kind) {
         case PlotKind::pie:
-            drawPie(prepared, area, frame.tick, ctx, hit, size);
+            drawPie(prepared, area, frame.tick, ctx, hit, size, taken);
             break;
         case PlotKind::polar:
             drawPolar(prepared, area, frame.tick, frame.base, ctx, hit, taken);

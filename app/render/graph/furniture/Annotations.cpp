@@ -1,6 +1,7 @@
 // The annotations of a graph: texts, arrows and vertical or horizontal guide lines placed in the
-// data coordinates of the X and left Y axes, each with the rectangle a click selects it by. An
-// annotation that cannot be placed draws nothing and cannot be clicked.
+// data coordinates of the X and left Y axes, each with the rectangle a click selects it by, and
+// where their labels stand (texts a legend keeps clear of). An annotation that cannot be placed
+// draws nothing and cannot be clicked.
 #include <cmath>
 
 #include "app/render/graph/placement/PageBounds.hpp"
@@ -18,6 +19,62 @@ Rect united(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+std::optional<PlotRenderer::AnnotationLabel> PlotRenderer::annotationLabel(const Annotation& a, const Layout& l,
+                                                                          Size page) const {
+    if (a.text.empty()) return std::nullopt;
+    const Rect& rect = l.plot;
+    // Always the left Y axis, also on graphs with a right one.
+    const Mapper& mx = l.maps[0];
+    const Mapper& my = l.maps[1];
+    Font font = l.baseFont;
+    font.size = PageBounds::drawn(l.fontSize * a.fontScale, page);
+    AnnotationLabel label;
+    label.text = attributed(a.text, font, Color::fromRGBA(a.color), texts());
+    label.size = texts().size(label.text);
+    switch (a.kind) {
+        case AnnotationKind::text: {
+            const std::optional<double> px = mx.map(a.x), py = my.map(a.y);
+            if (!px || !py) return std::nullopt;
+            label.anchor = {*px, *py};
+            label.offset = {0, -0.5};
+            return label;
+        }
+        case AnnotationKind::arrow: {
+            const std::optional<double> x1 = mx.map(a.x), y1 = my.map(a.y);
+            const std::optional<double> x2 = mx.map(a.x2), y2 = my.map(a.y2);
+            if (!x1 || !y1 || !x2 || !y2) return std::nullopt;
+            // Beside the tail, on the side away from the head.
+            const bool headLeft = *x2 < *x1;
+            label.anchor = {headLeft ? *x1 + 3 : *x1 - 3, *y1};
+            label.offset = {headLeft ? 0.0 : -1.0, -0.5};
+            return label;
+        }
+        case AnnotationKind::verticalLine: {
+            const std::optional<double> px = mx.map(a.x);
+            if (!px || !withinFrame(*px, rect.minX(), rect.maxX())) return std::nullopt;
+            label.anchor = {*px + 3, rect.minY() + 3};
+            label.offset = {0, 0};
+            return label;
+        }
+        case AnnotationKind::horizontalLine: {
+            const std::optional<double> py = my.map(a.y);
+            if (!py || !withinFrame(*py, rect.minY(), rect.maxY())) return std::nullopt;
+            label.anchor = {rect.maxX() - 3, *py - 2};
+            label.offset = {-1, -1};
+            return label;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Rect> PlotRenderer::annotationLabels(const Layout& l, Size page) const {
+    std::vector<Rect> boxes;
+    if (!graph.annotations) return boxes;
+    for (const Annotation& a : *graph.annotations)
+        if (const std::optional<AnnotationLabel> label = annotationLabel(a, l, page)) boxes.push_back(label->box());
+    return boxes;
+}
+
 void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
     if (!graph.annotations) return;
     const Layout& l = pass.layout;
@@ -28,15 +85,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
 
     for (const Annotation& a : *graph.annotations) {
         const Color color = Color::fromRGBA(a.color);
-        std::optional<Layout::Text> text;
-        if (!a.text.empty()) {
-            Font font = l.baseFont;
-            font.size = PageBounds::drawn(l.fontSize * a.fontScale, pass.size);
-            Layout::Text t;
-            t.text = attributed(a.text, font, color, texts());
-            t.size = texts().size(t.text);
-            text = std::move(t);
-        }
+        const std::optional<AnnotationLabel> text = annotationLabel(a, l, pass.size);
 
         ctx.saveGState();
         ctx.setStrokeColor(color);
@@ -48,8 +97,8 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
             case AnnotationKind::text: {
                 const std::optional<double> px = mx.map(a.x), py = my.map(a.y);
                 if (!text || !px || !py) break;
-                placeText(text->text, text->size, {*px, *py}, {0, -0.5}, ctx);
-                hit = Rect{*px, *py - text->size.height / 2, text->size.width, text->size.height};
+                placeText(text->text, text->size, text->anchor, text->offset, ctx);
+                hit = text->box();
                 break;
             }
             case AnnotationKind::arrow: {
@@ -76,14 +125,8 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 hit = Rect{std::min(*x1, *x2), std::min(*y1, *y2), std::abs(*x2 - *x1), std::abs(*y2 - *y1)}.insetBy(
                     -4, -4);
                 if (text) {
-                    // Beside the tail, on the side away from the head.
-                    const bool headLeft = *x2 < *x1;
-                    const Point anchor{headLeft ? *x1 + 3 : *x1 - 3, *y1};
-                    const Point offset{headLeft ? 0.0 : -1.0, -0.5};
-                    placeText(text->text, text->size, anchor, offset, ctx);
-                    const Rect box{anchor.x + offset.x * text->size.width, anchor.y + offset.y * text->size.height,
-                                   text->size.width, text->size.height};
-                    hit = united(*hit, box);
+                    placeText(text->text, text->size, text->anchor, text->offset, ctx);
+                    hit = united(*hit, text->box());
                 }
                 break;
             }
@@ -94,7 +137,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 ctx.move({*px, rect.minY()});
                 ctx.addLine({*px, rect.maxY()});
                 ctx.strokePath();
-                if (text) placeText(text->text, text->size, {*px + 3, rect.minY() + 3}, {0, 0}, ctx);
+                if (text) placeText(text->text, text->size, text->anchor, text->offset, ctx);
                 hit = Rect{*px - 3, rect.minY(), 6, rect.height};
                 break;
             }
@@ -105,7 +148,7 @@ void PlotRenderer::drawAnnotations(Pass& pass, DrawingContext& ctx) const {
                 ctx.move({rect.minX(), *py});
                 ctx.addLine({rect.maxX(), *py});
                 ctx.strokePath();
-                if (text) placeText(text->text, text->size, {rect.maxX() - 3, *py - 2}, {-1, -1}, ctx);
+                if (text) placeText(text->text, text->size, text->anchor, text->offset, ctx);
                 hit = Rect{rect.minX(), *py - 3, rect.width, 6};
                 break;
             }

@@ -224,6 +224,60 @@ void PlotRenderer::layOutColumns(LegendMetrics& m, const std::vector<double>& wi
     m.size = {2 * inner + width, 2 * inner + lH * static_cast<double>(lineCount)};
 }
 
+Rect PlotRenderer::legendInCorner(const std::vector<PlotSpec>& plots, const Rect& P, const Font& font,
+                                  std::span<const Rect> obstacles, double largestSize,
+                                  std::span<const std::string> others, LegendMetrics& metrics) const {
+    const LegendRoom whole = legendRoomInside(P, font.size);
+    metrics = legendMetrics(plots, font, std::nullopt, whole, largestSize, others);
+    const Rect standing = legendBox(graph.legend.position, metrics.size, P, font.size);
+    if (std::none_of(obstacles.begin(), obstacles.end(), [&](const Rect& o) { return TextPlacer::meet(standing, o); }))
+        return standing;
+    TextPlacer::Corner corner = TextPlacer::Corner::topRight;
+    switch (graph.legend.position) {
+        case LegendPosition::topLeft:
+            corner = TextPlacer::Corner::topLeft;
+            break;
+        case LegendPosition::bottomLeft:
+            corner = TextPlacer::Corner::bottomLeft;
+            break;
+        case LegendPosition::bottomRight:
+            corner = TextPlacer::Corner::bottomRight;
+            break;
+        default:
+            break;
+    }
+    const double m = 0.6 * font.size;
+    const Rect frame = P.insetBy(m, m);
+    // Most entries shown, then the largest size, then the longest names, then at the corner.
+    using Score = std::tuple<std::size_t, double, double, bool>;
+    std::optional<Score> best;
+    Rect box;
+    LegendMetrics chosen;
+    for (const TextPlacer::CornerRoom& r : TextPlacer::cornerRooms(frame, corner, obstacles, 0)) {
+        const LegendRoom room{std::min(whole.width, r.room.width), std::min(whole.height, r.room.height),
+                              std::min(whole.entryWidth, r.room.width)};
+        LegendMetrics measured = legendMetrics(plots, font, std::nullopt, room, largestSize, others);
+        if (measured.shown() == 0 || measured.size.width > r.room.width + 1e-9 ||
+            measured.size.height > r.room.height + 1e-9)
+            continue;
+        double names = 0;
+        for (std::size_t i = 0; i < measured.shown(); ++i) names += measured.textSizes[i].width;
+        const Score score{measured.shown(), measured.fontSize, names, r.atCorner};
+        if (best && !(score > *best)) continue;
+        best = score;
+        box = TextPlacer::atCorner(r.room, corner, measured.size);
+        chosen = std::move(measured);
+    }
+    if (!best) {
+        // No room shows an entry: no legend.
+        metrics.anchors.clear();
+        metrics.more.reset();
+        return {};
+    }
+    metrics = std::move(chosen);
+    return box;
+}
+
 Rect PlotRenderer::legendBox(LegendPosition position, Size size, const Rect& P, double fontSize) const {
     const double m = 0.6 * fontSize, w = size.width, h = size.height;
     switch (position) {
@@ -308,13 +362,20 @@ Rect PlotRenderer::drawLegendBeside(const std::vector<PlotSpec>& plots, const Re
                                     std::span<const Rect> insets, double largestSize,
                                     std::span<const std::string> others) const {
     if (!above) room = legendRoomInside(P, font.size, pageWidth);
-    const LegendMetrics metrics =
+    LegendMetrics metrics =
         legendMetrics(plots, font, above ? std::optional<double>(P.width) : std::nullopt, room, largestSize, others);
+    const bool handCorner = !above && graph.legend.position != LegendPosition::automatic &&
+                            graph.legend.position != LegendPosition::custom;
+    // Set by hand in a corner, it fits itself to that corner beside what stands there.
+    const bool fitted = handCorner && !insets.empty();
+    Rect box;
+    if (fitted) box = legendInCorner(plots, P, font, insets, largestSize, others, metrics);
     // A count of entries left out is no legend: where not one entry fits whole, there is none.
     if (!plots.empty() && metrics.shown() == 0) return {};
     const double w = metrics.size.width, h = metrics.size.height;
-    Rect box;
-    if (above) {
+    if (fitted) {
+        // Where legendInCorner set it.
+    } else if (above) {
         box = {P.midX() - w / 2, P.minY() - gap / 2 - h, w, h};
     } else if (graph.legend.position == LegendPosition::automatic) {
         // The least covered corner of those that meet the fewest insets; a later corner must
@@ -483,8 +544,24 @@ std::vector<std::string> PlotRenderer::axisTitleLines(const Layout& l) {
     return lines;
 }
 
+std::vector<Rect> PlotRenderer::legendObstacles(const Layout& l, Size page) const {
+    // Insets are drawn on a page only, not inside another inset.
+    std::vector<Rect> obstacles = depth == 0 ? insetFrames(l.plot, page) : std::vector<Rect>{};
+    for (const Rect& label : annotationLabels(l, page)) obstacles.push_back(label);
+    return obstacles;
+}
+
 double PlotRenderer::legendSize(const Layout& l, Size page) const {
     if (!graph.legend.visible || l.legendPlots.empty()) return INFINITY;
+    if (!l.legendAbove && graph.legend.position != LegendPosition::automatic &&
+        graph.legend.position != LegendPosition::custom) {
+        if (const std::vector<Rect> obstacles = legendObstacles(l, page); !obstacles.empty()) {
+            LegendMetrics metrics;
+            (void)legendInCorner(l.legendPlots, l.plot, l.tickFont, obstacles, l.caps.legend, axisTitleLines(l),
+                                 metrics);
+            return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
+        }
+    }
     const std::optional<LegendRoom> room =
         l.legendAbove ? l.legendRoom : legendRoomInside(l.plot, l.tickFont.size, page.width);
     const LegendMetrics metrics =
@@ -502,12 +579,13 @@ void PlotRenderer::drawPageLegend(Pass& pass, DrawingContext& ctx) const {
     // Each plot's footprints count where they lie, without gathering them in one list.
     std::vector<const BarFootprints*> bars;
     for (const auto& [id, group] : l.bars) bars.push_back(&group.footprint);
-    // Insets are drawn on a page only, not inside another inset.
-    const std::vector<Rect> insets = depth == 0 ? insetFrames(l.plot, pass.size) : std::vector<Rect>{};
+    // Above the plot it stands over what a top axis sets there.
+    const Rect under = l.legendAbove ? Rect{l.plot.x, l.plot.y - l.legendLift, l.plot.width, l.plot.height + l.legendLift}
+                                     : l.plot;
     const Rect box =
-        drawLegendBeside(l.legendPlots, l.plot, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
-                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width, insets,
-                         l.caps.legend, axisTitleLines(l));
+        drawLegendBeside(l.legendPlots, under, l.tickFont, ctx, curves, bars, l.legendAbove, l.gap,
+                         l.legendBarScores ? &*l.legendBarScores : nullptr, l.legendRoom, pass.size.width,
+                         legendObstacles(l, pass.size), l.caps.legend, axisTitleLines(l));
     if (box.width > 0 || box.height > 0) pass.hitMap.legend = box;
 }
 

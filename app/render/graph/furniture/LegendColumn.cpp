@@ -43,12 +43,12 @@ bool readAlike(const std::vector<MeasuredText>& rows) {
 
 Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
              const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
-             double lineHeight, double lead, double largestSize) {
+             double lineHeight, double lead, double largestSize, double leastSize) {
     const TextService& service = renderer.texts();
     const double p = font.size;
     const std::size_t n = rows.size();
     if (n == 0 || !(p > 0)) return {};
-    const double floorScale = std::min(1.0, renderer.labelFloorSize(font) / p);
+    const double floorScale = std::min(1.0, std::max(renderer.labelFloorSize(font), leastSize) / p);
     auto styled = [&](std::size_t k, const Font& f) {
         return PlotRenderer::attributed(rows[k], f, Color::black(), service);
     };

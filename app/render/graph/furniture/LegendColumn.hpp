@@ -23,7 +23,8 @@ namespace lumetrax::LegendColumn {
 // `fixed` sizes of the font beside it (sample, gaps), its height the rows at `lineHeight` sizes
 // each after a lead of `lead` sizes. A figure sets its panels' legends no larger than
 // `largestSize`: the rows then take that size where theirs would be larger, the floor staying
-// that of the font's own size, and as many rows show as the height holds at it.
+// that of the font's own size, and as many rows show as the height holds at it. Rows held at
+// `leastSize` or more (a figure's one legend size) are shortened or fewer rather than smaller.
 struct Rows {
     Font font;
     std::vector<MeasuredText> rows;
@@ -35,6 +36,6 @@ struct Rows {
 };
 Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
              const std::function<std::size_t(std::size_t)>& kept, const Font& font, Size room, double fixed,
-             double lineHeight, double lead, double largestSize = INFINITY);
+             double lineHeight, double lead, double largestSize = INFINITY, double leastSize = 0);
 
 }  // namespace lumetrax::LegendColumn

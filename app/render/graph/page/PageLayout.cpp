@@ -731,7 +731,9 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
             }
         }
         if (l.clearTop > 0) {
-            const double raised = std::max(l.top, l.clearTop + std::max(rise, legendBand));
+            // A legend above the plot stands over a top axis, not beside it.
+            const double above = graph.topAxis && l.legendAbove ? topAxisBand + legendBand : legendBand;
+            const double raised = std::max(l.top, l.clearTop + std::max(rise, above));
             legendBand += raised - l.top;
             l.top = raised;
         }
@@ -758,12 +760,18 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     };
     Rect rect = finalRect();
     // Whether an automatic legend inside the plot finds no corner where its entries keep off the
-    // insets.
+    // insets and the annotations' labels.
     auto overInsetsEverywhere = [&](const Rect& r) {
         if (l.legendAbove || !graph.legend.visible || graph.legend.position != LegendPosition::automatic ||
-            l.legendPlots.empty() || depth != 0)
+            l.legendPlots.empty() || (depth != 0 && !graph.annotations))
             return false;
-        const std::vector<Rect> insets = insetFrames(r, page);
+        // The labels stand where the plot stands now.
+        std::vector<Rect> insets = depth == 0 ? insetFrames(r, page) : std::vector<Rect>{};
+        if (graph.annotations) {
+            l.plot = r;
+            l.maps = mappers(axes, r);
+            for (const Rect& label : annotationLabels(l, page)) insets.push_back(label);
+        }
         if (insets.empty()) return false;
         const LegendMetrics m =
             legendMetrics(l.legendPlots, l.tickFont, std::nullopt, legendRoomInside(r, l.tickFont.size), l.caps.legend);
@@ -795,6 +803,7 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     sideTitles(plotRect(l.top));
     l.plot = rect;
     l.maps = mappers(axes, rect);
+    l.legendLift = graph.topAxis ? topAxisBand + (topNames ? stand.topDepth - l.xLabelH : 0) : 0;
     thinNumbers(l, axes, graph.useY2);
     pass.hitMap.plotArea = rect;
     pass.hitMap.xMap = l.maps[0];

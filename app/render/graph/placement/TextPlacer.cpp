@@ -266,6 +266,74 @@ ChartPlace chartBeside(const Rect& area, ChartShape shape, Size legend, const Re
     return place;
 }
 
+namespace {
+
+// A corner's rooms are found for the top left one; the others are mirrored into it and back.
+Rect mirrored(const Rect& r, const Rect& frame, Corner corner) {
+    const bool right = corner == Corner::topRight || corner == Corner::bottomRight;
+    const bool bottom = corner == Corner::bottomLeft || corner == Corner::bottomRight;
+    const double x = right ? frame.minX() + frame.maxX() - r.maxX() : r.x;
+    const double y = bottom ? frame.minY() + frame.maxY() - r.maxY() : r.y;
+    return {x, y, r.width, r.height};
+}
+
+// The rooms from the point (x0, y0) into the frame, rightwards and downwards, clear of the
+// obstacles: an obstacle stops a room that reaches past its left edge and its top edge.
+void roomsFrom(double x0, double y0, const Rect& frame, std::span<const Rect> obstacles, bool atCorner,
+               std::vector<CornerRoom>& rooms) {
+    if (x0 >= frame.maxX() || y0 >= frame.maxY()) return;
+    struct Stop {
+        double x, y;
+    };
+    std::vector<Stop> stops;
+    for (const Rect& o : obstacles) {
+        if (o.maxX() <= x0 || o.maxY() <= y0 || o.minX() >= frame.maxX() || o.minY() >= frame.maxY()) continue;
+        const Stop stop{std::max(o.minX(), x0), std::max(o.minY(), y0)};
+        if (stop.x <= x0 && stop.y <= y0) return;  // the point lies in the obstacle
+        stops.push_back(stop);
+    }
+    // Widths where a stop begins to count, narrowest first; each room as high as the stops it
+    // reaches past allow.
+    std::vector<double> widths{frame.maxX() - x0};
+    for (const Stop& stop : stops)
+        if (stop.x > x0) widths.push_back(stop.x - x0);
+    std::sort(widths.begin(), widths.end());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    for (double width : widths) {
+        double height = frame.maxY() - y0;
+        for (const Stop& stop : stops)
+            if (stop.x < x0 + width) height = std::min(height, stop.y - y0);
+        if (width > 0 && height > 0) rooms.push_back({{x0, y0, width, height}, atCorner});
+    }
+}
+
+}  // namespace
+
+std::vector<CornerRoom> cornerRooms(const Rect& frame, Corner corner, std::span<const Rect> obstacles,
+                                    double clearance) {
+    std::vector<Rect> grown;
+    for (const Rect& o : obstacles) grown.push_back(mirrored(o, frame, corner).insetBy(-clearance, -clearance));
+    std::vector<CornerRoom> rooms;
+    roomsFrom(frame.minX(), frame.minY(), frame, grown, true, rooms);
+    for (const Rect& o : grown) {
+        // Beside an obstacle, keeping an edge of the corner: right of it on the top edge, below it
+        // on the left edge.
+        if (o.maxX() > frame.minX() && o.maxY() > frame.minY()) {
+            roomsFrom(o.maxX(), frame.minY(), frame, grown, false, rooms);
+            roomsFrom(frame.minX(), o.maxY(), frame, grown, false, rooms);
+        }
+    }
+    for (CornerRoom& r : rooms) r.room = mirrored(r.room, frame, corner);
+    return rooms;
+}
+
+Rect atCorner(const Rect& room, Corner corner, Size size) {
+    const bool right = corner == Corner::topRight || corner == Corner::bottomRight;
+    const bool bottom = corner == Corner::bottomLeft || corner == Corner::bottomRight;
+    return {right ? room.maxX() - size.width : room.minX(), bottom ? room.maxY() - size.height : room.minY(),
+            size.width, size.height};
+}
+
 std::vector<bool> shownLabels(std::span<const std::optional<Rect>> boxes, const Rect& frame, double clearance) {
     const std::size_t n = boxes.size();
     std::vector<bool> inside(n, false);

@@ -90,6 +90,27 @@ struct ChartPlace {
 ChartPlace chartBeside(const Rect& area, ChartShape shape, Size legend, const Rect& labels, double gap,
                        double leastShare);
 
+// ---- A text set in a corner ----
+
+// The corners of a frame a text may be set in (a legend placed by hand).
+enum class Corner { topLeft, topRight, bottomLeft, bottomRight };
+
+// The rooms a text set in `corner` of `frame` may take clear of `obstacles` (insets, other texts;
+// each kept `clearance` off). Each room keeps an edge of the corner: the first stands at the
+// corner itself, the others beside an obstacle along one of its edges (right of an inset in the
+// top left corner, keeping the top edge; below it, keeping the left edge). For each such place
+// the rooms are the largest rectangles that reach from it into the frame, away from the corner,
+// without meeting an obstacle: one per width where an obstacle stops it, each as high as that
+// width allows. The text takes the room that shows most of it, set at that room's corner.
+struct CornerRoom {
+    Rect room;
+    bool atCorner = true;  // whether it starts at the frame's corner
+};
+std::vector<CornerRoom> cornerRooms(const Rect& frame, Corner corner, std::span<const Rect> obstacles,
+                                    double clearance);
+// A box of `size` at the corner of `room` that `corner` names.
+Rect atCorner(const Rect& room, Corner corner, Size size);
+
 // ---- Labels ----
 
 // Which of the labels to draw (boxes[i] is label i's box; none: not drawn anyway): those that

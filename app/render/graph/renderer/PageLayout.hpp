@@ -128,6 +128,8 @@ struct PlotRenderer::Layout {
     // What a legend above the plot may take: as much as leaves the plot a third of the page's
     // height.
     std::optional<PlotRenderer::LegendRoom> legendRoom;
+    // What stands between the plot's top and a legend above it: a top axis's ticks, labels and title.
+    double legendLift = 0;
 
     Rect plot;
     std::array<Mapper, 3> maps;     // X, left Y, right Y

@@ -188,7 +188,7 @@ public:
     static const std::array<Color, 10> sliceColors;  // slice i takes entry i mod 10
     // `page`, when given, is the page the area lies on, beyond which nothing shows.
     void drawPie(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, DrawingContext& ctx,
-                 HitMap& hit, Size page = {}) const;
+                 HitMap& hit, Size page = {}, RoleSizes* taken = nullptr) const;
     void drawPolar(const std::vector<Prepared>& prepared, const Rect& area, const Font& font, const Font& base,
                    DrawingContext& ctx, HitMap& hit, RoleSizes* taken = nullptr) const;
     // A radar's legend strip takes `legendFont`, the page's own tick font, where `font` may be held
@@ -310,14 +310,25 @@ public:
     // what those bars score in the corner boxes it names, counted before (a million bars take
     // milliseconds to count again). `room` is what a legend above the plot may take (none: as
     // much as it needs); a legend inside the plot area takes legendRoomInside. An automatic
-    // legend inside the plot area takes a corner clear of the `insets` (their rectangles) before
-    // one clear of data: an inset drawn over it would hide its names. Its entries are set no
-    // larger than `largestSize`, and shortened apart from `others`.
+    // legend inside the plot area takes a corner clear of the `insets` (their rectangles, and
+    // other texts' boxes such as annotations' labels) before one clear of data: an inset drawn
+    // over it would hide its names; one set by hand in a corner fits itself to that corner beside
+    // them (legendInCorner). Its entries are set no larger than `largestSize`, and shortened
+    // apart from `others`.
     Rect drawLegendBeside(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font, DrawingContext& ctx,
                           std::span<const CurvePoints> curves, std::span<const BarFootprints* const> bars, bool above,
                           double gap, const BarScores* counted = nullptr, std::optional<LegendRoom> room = std::nullopt,
                           double pageWidth = INFINITY, std::span<const Rect> insets = {}, double largestSize = INFINITY,
                           std::span<const std::string> others = {}) const;
+    // A legend set by hand in a corner of the plot area where that corner's box meets one of the
+    // `obstacles` (insets, annotations' labels): it takes the room of TextPlacer::cornerRooms that
+    // shows most of it (most entries, then the largest size, then the longest names, then at the
+    // corner itself), measured there; returns its box, with `metrics` as measured, or an empty one
+    // where no room shows an entry. Where the corner's box meets nothing it stands there as
+    // measured in legendRoomInside.
+    Rect legendInCorner(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font,
+                        std::span<const Rect> obstacles, double largestSize, std::span<const std::string> others,
+                        LegendMetrics& metrics) const;
     // How many of the inset rectangles a candidate legend box meets, grown as occupancy grows it.
     static std::size_t insetsMet(const Rect& box, std::span<const Rect> insets);
 
@@ -340,6 +351,9 @@ public:
     struct Layout;  // defined in PageLayout.hpp
     // The size a laid-out page sets its legend's entries in; INFINITY where it shows none.
     double legendSize(const Layout& layout, Size page) const;
+    // What a laid-out page's legend keeps clear of: its insets' frames (on a page, not in an
+    // inset) and its annotations' labels.
+    std::vector<Rect> legendObstacles(const Layout& layout, Size page) const;
     // The lines of a laid-out page's axis titles (and colour bar's), as set, and each title of
     // several lines whole.
     static std::vector<std::string> axisTitleLines(const Layout& layout);
@@ -402,6 +416,20 @@ public:
     void drawColorBar(const Pass& pass, DrawingContext& ctx) const;
     // The graph's annotations in stored order, each with its rectangle in the hit map.
     void drawAnnotations(Pass& pass, DrawingContext& ctx) const;
+    // An annotation's label as drawAnnotations sets it on the laid-out page: its text, placed at
+    // the anchor offset by multiples of its size; none without a label or a place.
+    struct AnnotationLabel {
+        StyledText text;
+        Size size;
+        Point anchor, offset;
+        Rect box() const {
+            return {anchor.x + offset.x * size.width, anchor.y + offset.y * size.height, size.width, size.height};
+        }
+    };
+    std::optional<AnnotationLabel> annotationLabel(const Annotation& annotation, const Layout& layout,
+                                                   Size page) const;
+    // The boxes of the annotations' labels on the laid-out page: texts a legend keeps clear of.
+    std::vector<Rect> annotationLabels(const Layout& layout, Size page) const;
     // The page title centred over the plot, with its rectangle in the hit map.
     void drawPageTitle(Pass& pass, DrawingContext& ctx) const;
     // A second X scale along the top edge of the plot, in the unit the transform converts to.

@@ -1,6 +1,7 @@
 // Insets on exported pages, drawn as the SVG export draws them and read through the text-box tap:
 // no text is covered by an inset drawn after it, whether the legend was placed automatically
-// (it then keeps clear of the insets) or by hand (it keeps its place and is drawn over them); no
+// (it then keeps clear of the insets), set by hand in a corner (it stands there beside them) or
+// at a point of the user's own (it keeps its place and is drawn over them); no
 // text of an inset crosses the inset's edge; and an inset's marks, bubbles and line widths are set
 // at the share of their size its texts are, so that its bubbles and box plot marks stay within
 // its plot's frame.
@@ -364,8 +365,9 @@ private slots:
     }
 
     // No text is covered by an inset drawn after it: an automatic legend takes a corner clear of
-    // the insets (or goes above the plot), a legend placed by hand keeps its place and is drawn
-    // after the insets. No text of an inset crosses its edge.
+    // the insets (or goes above the plot), a legend set by hand in a corner stands beside them,
+    // one placed at a point keeps its place and is drawn after the insets. No text of an inset
+    // crosses its edge.
     void noTextUnderALaterInset_data() {
         QTest::addColumn<QString>("legend");
         QTest::addColumn<QString>("insets");
@@ -388,6 +390,10 @@ private slots:
                                                                         << "BR TL";
         QTest::newRow("bottom left, inset bottom left") << "bottomLeft"
                                                         << "BL";
+        QTest::newRow("top left, insets top left and top right") << "topLeft"
+                                                                 << "TL TR";
+        QTest::newRow("bottom right, an inset in each corner") << "bottomRight"
+                                                               << "TL TR BL BR";
         QTest::newRow("by hand, over an inset top left") << "custom"
                                                          << "TL TR";
     }
@@ -428,27 +434,35 @@ private slots:
             for (const Drawn* d : names)
                 for (const DrawnInset& inset : drawn)
                     check(!meet(d->box, inset.rect), boxText(*d) + " meets the inset at " + text(inset.rect));
-        } else {
+        } else if (position == LegendPosition::custom) {
             // Where it was put: the first name just right of its sample, a line below the box's
-            // top edge, at the corner's margin (0.6 of the 11.04-point legend font) or at the
-            // stored fractions of the plot.
-            const double a = 0.92 * host.fontSize, m = 0.6 * a;
+            // top edge, at the stored fractions of the plot (the 11.04-point legend font).
+            const double a = 0.92 * host.fontSize;
             QVERIFY(!names.empty());
             const Rect first = names.front()->box;
             const double left = first.minX() - 2.6 * a;  // the sample and the gap after it
+            check(near(left, plot.minX() + 0.05 * plot.width + 0.4 * a, 1e-6), QString("legend left edge %1").arg(left));
+            check(first.minY() > plot.minY() + 0.06 * plot.height, "legend not at its stored place");
+            check(first.minY() < plot.minY() + 0.06 * plot.height + 1.35 * a, "legend not at its stored place");
+        } else {
+            // Set by hand in a corner: clear of every inset, beside one in its corner, keeping an
+            // edge of that corner: its side at the corner's margin (0.6 of the 11.04-point tick
+            // font) within the box's padding, the sample and the gap after it, or its first (last)
+            // name within a line of the corner's top (bottom) margin.
+            const double a = 0.92 * host.fontSize, m = 0.6 * a;
+            QVERIFY(!names.empty());
+            for (const Drawn* d : names)
+                for (const DrawnInset& inset : drawn)
+                    check(!meet(d->box, inset.rect), boxText(*d) + " meets the inset at " + text(inset.rect));
+            Rect box = names.front()->box;
+            for (const Drawn* d : names) box = box.united(d->box);
             const bool onLeft = position == LegendPosition::topLeft || position == LegendPosition::bottomLeft;
-            if (position == LegendPosition::custom) {
-                check(near(left, plot.minX() + 0.05 * plot.width + 0.4 * a, 1e-6),
-                      QString("legend left edge %1").arg(left));
-                check(first.minY() > plot.minY() + 0.06 * plot.height, "legend not at its stored place");
-                check(first.minY() < plot.minY() + 0.06 * plot.height + 1.35 * a, "legend not at its stored place");
-            } else if (onLeft) {
-                check(near(left, plot.minX() + m + 0.4 * a, 1e-6), QString("legend left edge %1").arg(left));
-            } else {
-                double right = 0;
-                for (const Drawn* d : names) right = std::max(right, d->box.maxX());
-                check(near(right, plot.maxX() - m - 0.4 * a, 1e-6), QString("legend right edge %1").arg(right));
-            }
+            const bool onTop = position == LegendPosition::topLeft || position == LegendPosition::topRight;
+            const double side = onLeft ? box.minX() - (plot.minX() + m) : plot.maxX() - m - box.maxX();
+            const double end = onTop ? box.minY() - (plot.minY() + m) : plot.maxY() - m - box.maxY();
+            const bool sideKept = side > 0 && side <= (onLeft ? 3.0 : 0.4) * a + 1e-6;
+            const bool endKept = end > 0 && end <= 1.35 * a;
+            check(sideKept || endKept, QString("legend %1 from its corner's side, %2 from its end").arg(side).arg(end));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }

@@ -541,6 +541,54 @@ private slots:
         }
     }
 
+    // The rooms of a text set in a corner, against rooms worked out by hand, in a frame from
+    // (10, 20) 200 wide and 100 high; obstacles as "x y w h" separated by ";", rooms listed as
+    // "x y w h" in the order given, "*" after one that starts at the corner.
+    void cornerRooms_data() {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QString>("obstacles");
+        QTest::addColumn<QString>("rooms");
+        const int topLeft = static_cast<int>(TextPlacer::Corner::topLeft);
+        const int bottomRight = static_cast<int>(TextPlacer::Corner::bottomRight);
+        QTest::newRow("nothing there") << topLeft << "" << "10 20 200 100*";
+        // An inset in the corner: the corner has no room; beside it on the top edge, below it on
+        // the left edge.
+        QTest::newRow("inset in the corner") << topLeft << "10 20 80 40" << "90 20 120 100; 10 60 200 60";
+        // An inset across the frame's middle: narrow and tall, or wide and short of it.
+        QTest::newRow("inset further in") << topLeft << "110 60 50 30"
+                                          << "10 20 100 100*; 10 20 200 40*; 160 20 50 100; 10 90 200 30";
+        // The same mirrored into the bottom right corner.
+        QTest::newRow("inset in the bottom right corner") << bottomRight << "130 80 80 40"
+                                                          << "10 20 120 100; 10 20 200 60";
+    }
+    void cornerRooms() {
+        QFETCH(int, corner);
+        QFETCH(QString, obstacles);
+        QFETCH(QString, rooms);
+        auto rectOf = [](const QString& s) {
+            const QStringList v = s.trimmed().split(' ', Qt::SkipEmptyParts);
+            return Rect{v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
+        };
+        std::vector<Rect> in;
+        for (const QString& o : obstacles.split(';', Qt::SkipEmptyParts)) in.push_back(rectOf(o));
+        const Rect frame{10, 20, 200, 100};
+        const std::vector<TextPlacer::CornerRoom> got =
+            TextPlacer::cornerRooms(frame, static_cast<TextPlacer::Corner>(corner), in, 0);
+        QStringList read;
+        for (const TextPlacer::CornerRoom& r : got) {
+            read << QString("%1 %2 %3 %4%5")
+                        .arg(r.room.x)
+                        .arg(r.room.y)
+                        .arg(r.room.width)
+                        .arg(r.room.height)
+                        .arg(r.atCorner ? "*" : "");
+            // Each room within the frame and clear of every obstacle.
+            QVERIFY(within(r.room, frame, 1e-9));
+            for (const Rect& o : in) QVERIFY(!TextPlacer::meet(r.room, o));
+        }
+        QCOMPARE(read.join("; "), rooms);
+    }
+
     void shownLabels_data() {
         QTest::addColumn<QList<double>>("starts");  // left ends of labels 10 wide; negative: not drawn
         QTest::addColumn<QString>("shown");
