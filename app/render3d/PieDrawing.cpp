@@ -108,6 +108,7 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // where not one row shows at it are they set smaller, as little as shows one (and the figure
     // then takes that size).
     LegendColumn::Rows column;
+    const double held = std::min(font.size, roleSizes ? roleSizes->legend : INFINITY);
     if (graph.legend.visible) {
         auto rowsAt = [&](double size, double least) {
             return LegendColumn::laidOut(
@@ -115,8 +116,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
                 resized(font, size), {LabelRoom::labelShare * area.width, area.height}, 3.2, 1.5, 0, INFINITY,
                 least);
         };
-        const double held = std::min(font.size, roleSizes ? roleSizes->legend : INFINITY);
-        if (!roleSizes) {
+        // Measured for a figure (`taken`) as it is drawn in one: held first.
+        if (!roleSizes && !taken) {
             column = rowsAt(held, 0);
         } else {
             column = rowsAt(held, held);

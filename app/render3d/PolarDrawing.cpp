@@ -184,7 +184,7 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
             const double least = std::max((roleSizes ? 0.4 : 1.0 / 3) * std::min(page.width, page.height),
                                           depth > 0 ? std::max(0.75 * alone, leastInset) : 0.0);
             split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::round,
-                                       {room, upDown, room, upDown}, least);
+                                       {room, upDown, room, upDown}, least, 0.4 * std::min(page.width, page.height));
             if (split->legend) {
                 g = geometry(split->chart, g.angled);
                 points = pointsOf(g);

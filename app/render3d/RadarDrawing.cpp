@@ -406,6 +406,15 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 strip = rowsIn(room.width, resized(legendFont, size), size);
             }
         }
+        // A graph alone (an inset gives its chart the room first, and a figure's panels hold their
+        // charts' labels at its one size) whose quarter shows not even one name lets its names
+        // take up to the share any chart's labels may take, the chart smaller, before the legend
+        // is left out.
+        if (depth == 0 && !roleSizes && !taken && strip.shown() == 0) {
+            const double widest = LabelRoom::labelShare * area.width;
+            for (int k = 1; k <= 4 && strip.shown() == 0 && widest > room.width; ++k)
+                strip = rowsIn(room.width + 0.25 * k * (widest - room.width), legendFont, largest);
+        }
         if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
     }
     // Measured: the strip's size, and the size the axis names take beside it (below).

@@ -273,7 +273,8 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
                 std::max((roleSizes ? 0.4 / (std::sqrt(3.0) / 2) : 1.0 / 3) * std::min(page.width, page.height),
                          depth > 0 ? 0.75 * g.s : 0.0);
             split = ChartLegend::split(*this, specs, area, legendFont, legendCap, gap, TextPlacer::ChartShape::triangle,
-                                       {beside, g.above, beside, g.below}, least);
+                                       {beside, g.above, beside, g.below}, least,
+                                       0.4 / (std::sqrt(3.0) / 2) * std::min(page.width, page.height));
             if (split->legend) {
                 g = geometry(split->chart, g.labels);
                 points = pointsOf(g.tri);

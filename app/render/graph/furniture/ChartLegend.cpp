@@ -12,8 +12,9 @@ namespace lumetrax::ChartLegend {
 
 namespace {
 
-// The largest share of the area's width or height a legend beside or below the chart may take.
-constexpr double mostLegendShare = 0.5;
+// The shares of the area's width or height a legend beside or below the chart may take, the
+// largest first: a smaller one where the chart would keep too little beside the larger.
+constexpr std::array<double, 5> legendShares{0.5, 0.4, 0.3, 0.22, 0.15};
 
 }  // namespace
 
@@ -37,30 +38,36 @@ std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<Pl
 }
 
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide) {
-    Split best{area, std::nullopt, 0, {}};
-    double bestSide = -1;
+            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide,
+            double leastSideSmaller) {
     // Beside the chart, at most a share of the width; below it, at most a share of the height,
-    // its rows flowed across the width.
-    for (const TextPlacer::LegendSide side : {TextPlacer::LegendSide::right, TextPlacer::LegendSide::below}) {
-        const bool beside = side == TextPlacer::LegendSide::right;
-        const double flow = beside ? mostLegendShare * area.width : area.width;
-        const PlotRenderer::LegendRoom room{flow, beside ? area.height : mostLegendShare * area.height, flow};
-        const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room, largest);
-        if (plots.empty() || metrics.shown() == 0) continue;
-        const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
-        if (place.side != side) continue;
-        const double chartSide = shape == TextPlacer::ChartShape::triangle
-                                     ? place.chart.width
-                                     : std::min(place.chart.width, place.chart.height);
-        if (!(chartSide > bestSide)) continue;
-        bestSide = chartSide;
-        const Rect part{place.chart.x - labels.x, place.chart.y - labels.y, place.chart.width + labels.x + labels.width,
-                        place.chart.height + labels.y + labels.height};
-        best = {part, place.legend, flow, room};
+    // its rows flowed across the width. Where the chart would keep less than its least side, the
+    // legend takes a smaller share, its names shortened further or fewer of its entries shown,
+    // before it is left out.
+    for (const double share : legendShares) {
+        Split best{area, std::nullopt, 0, {}};
+        double bestSide = -1;
+        for (const TextPlacer::LegendSide side : {TextPlacer::LegendSide::right, TextPlacer::LegendSide::below}) {
+            const bool beside = side == TextPlacer::LegendSide::right;
+            const double flow = beside ? share * area.width : area.width;
+            const PlotRenderer::LegendRoom room{flow, beside ? area.height : share * area.height, flow};
+            const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room, largest);
+            if (plots.empty() || metrics.shown() == 0) continue;
+            const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
+            if (place.side != side) continue;
+            const double chartSide = shape == TextPlacer::ChartShape::triangle
+                                         ? place.chart.width
+                                         : std::min(place.chart.width, place.chart.height);
+            if (!(chartSide > bestSide)) continue;
+            bestSide = chartSide;
+            const Rect part{place.chart.x - labels.x, place.chart.y - labels.y,
+                            place.chart.width + labels.x + labels.width, place.chart.height + labels.y + labels.height};
+            best = {part, place.legend, flow, room};
+        }
+        if (bestSide >= (share == legendShares.front() ? leastSide : std::max(leastSide, leastSideSmaller)))
+            return best;
     }
-    if (bestSide < leastSide) return {area, std::nullopt, 0, {}};
-    return best;
+    return {area, std::nullopt, 0, {}};
 }
 
 double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,

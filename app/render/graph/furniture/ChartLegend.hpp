@@ -3,8 +3,9 @@
 // ordinary graph's legend does, where there it meets neither the chart nor the chart's labels;
 // otherwise the area is split: the legend gets a part of its own beside the chart or below it,
 // whichever leaves the chart larger, and the chart is laid out again in the rest. A legend is
-// set smaller, in columns or with names shortened within its part, and left out where not one
-// entry fits or the chart would keep less than its least size. In a figure its entries are set no
+// set smaller, in columns or with names shortened within its part; where the chart would keep
+// less than its least size it takes a smaller part (names shorter, fewer entries), and it is left
+// out only where not one entry fits in a part that leaves the chart its least size. In a figure its entries are set no
 // larger than `largest`, the one legend size of the figure's panels, measured from the page's own
 // font as an ordinary graph's legend is: the size it takes does not follow the cap further down.
 #pragma once
@@ -36,10 +37,12 @@ struct Split {
 // The split that leaves the chart the largest, as the text placer sets a chart of the shape with
 // its labels (`labels`: the room they take outside it on each side, as TextPlacer::chartBeside
 // takes it) and a legend measured for a part beside or below it. `chart` is then the chart's
-// part with its labels' room; the legend is left out where the chart's side would be less than
-// `leastSide`.
+// part with its labels' room. Where the chart's side would be less than `leastSide`, smaller parts
+// are tried, each leaving the chart at least `leastSideSmaller` too (a chart on a small page keeps
+// its room before a legend shortened for it); the legend is left out where none does.
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
-            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide);
+            double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide,
+            double leastSideSmaller);
 
 // The size the legend's entries are set in where it stands: in the split's part, or without a
 // split at a corner of the area; INFINITY where no entry is shown.

@@ -120,8 +120,8 @@ PlotRenderer::LegendMetrics PlotRenderer::legendMetrics(const std::vector<PlotSp
             m.size = {2 * m.inner, 2 * m.inner};
             return m;
         }
+        // Names that fit whole may be cut too: beside names that drop a beginning they share, they drop it.
         for (std::size_t i = 0; set && i < names.size(); ++i) {
-            if (sizes[i].width <= nameRoom * (1 + 1e-9)) continue;
             names[i] = (*set)[i].text;
             sizes[i] = (*set)[i].size;
         }

@@ -150,10 +150,12 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
     std::vector<std::string> strings;
     for (const StyledText& name : names) strings.push_back(name.string());
     auto tooWide = [&](std::size_t i) { return service.size(names[i]).width > width * (1 + 1e-9); };
-    // Whether two names as set read alike: the same, or one shortened the beginning of the other.
+    // Whether two names as set read alike: the same, or one cut at its end the beginning of the
+    // other ("…West" shows its end whole and does not read as "…West North Central").
     auto alike = [&](std::size_t i, std::size_t j) {
         const std::string a = shownPart(set[i]), b = shownPart(set[j]);
-        const bool aCut = a != strings[i], bCut = b != strings[j];
+        const bool aCut = set[i].text.string().ends_with(TextLines::ellipsis) && a != strings[i];
+        const bool bCut = set[j].text.string().ends_with(TextLines::ellipsis) && b != strings[j];
         if (a == b) return strings[i] != strings[j];
         return (aCut && a.size() < b.size() && b.compare(0, a.size(), a) == 0) ||
                (bCut && b.size() < a.size() && a.compare(0, b.size(), b) == 0);
@@ -187,6 +189,9 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
         const std::size_t own = UnicodeText::characterCount(shownPart(set[i]));
         return own > 0 && own >= std::min(LabelRoom::fewestShown, UnicodeText::characterCount(strings[i]));
     };
+    // The beginning each name set apart drops (0: none), so that the others that share it drop it
+    // too: one legend cuts its names evenly.
+    std::vector<std::size_t> dropped(set.size(), 0);
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (!apart[i]) continue;
         const MeasuredText cut = set[i];
@@ -214,12 +219,37 @@ std::optional<std::vector<MeasuredText>> distinctNames(std::span<const StyledTex
             set[i] = {both, service.size(both)};
         } else if (const StyledText tail = withoutBeginning(names[i], shared); service.size(tail).width <= width) {
             set[i] = {tail, service.size(tail)};
+            if (!titleOnly[i]) dropped[i] = start;
         } else {
             const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);
             const StyledText both = joined(mark, end.text);
             set[i] = {both, service.size(both)};
+            if (!titleOnly[i]) dropped[i] = start;
         }
         if (titleOnly[i] && !legible(i)) set[i] = cut;
+    }
+    // A name shown whole, or cut at its end only, beside names that drop the beginning it shares
+    // with them drops it too ("…February" beside "…March", not beside "Sea temperature, March").
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (dropped[i] == 0) continue;
+        const std::string beginning = strings[i].substr(0, dropped[i]);
+        for (std::size_t j = 0; j < set.size(); ++j) {
+            if (apart[j] || dropped[j] != 0 || !strings[j].starts_with(beginning) ||
+                UnicodeText::characterCount(strings[j].substr(dropped[i])) < LabelRoom::fewestShown)
+                continue;
+            const StyledText tail = withoutBeginning(names[j], dropped[i]);
+            if (const Size size = service.size(tail); size.width <= width) {
+                set[j] = {tail, size};
+            } else {
+                const StyledText own = TextLines::slice(names[j], dropped[i], strings[j].size());
+                const StyledText mark = ellipsisOf(names[j]);
+                const MeasuredText end = TextLines::shortened(own, width - service.size(mark).width, service);
+                const StyledText both = joined(mark, end.text);
+                set[j] = {both, service.size(both)};
+            }
+            dropped[j] = dropped[i];
+            wide[j] = true;
+        }
     }
     // A name cut to fewer characters than reads as itself is no name.
     for (std::size_t i = 0; i < set.size(); ++i)

@@ -58,8 +58,10 @@ StyledText withoutBeginning(const StyledText& text, std::size_t shared);
 // another (the same, or the beginning of another as drawn), it drops instead the beginning it
 // shares with the name most like it, an ellipsis in its place ("…Northeast"), and loses its end
 // only if that is still too wide; a part of its own too short to read alone keeps as much of
-// the beginning as leaves it room ("Samp…A"). Each shortened name keeps LabelRoom::fewestShown
-// characters. None where they cannot be set so (the caller shows fewer names, or none).
+// the beginning as leaves it room ("Samp…A"). The names of one legend are cut evenly: one that
+// fits whole, or is cut at its end only, drops the beginning the names set apart drop where it
+// shares it ("…May" beside "…February", not "Sea temperature, May"). Each shortened name keeps
+// LabelRoom::fewestShown characters. None where they cannot be set so (the caller shows fewer names, or none).
 // `others` are the other texts of the names' frame (its axis titles as set, line by line): a
 // shortened name that would read as the beginning of one of them drops the beginning it shares
 // with it in the same way.

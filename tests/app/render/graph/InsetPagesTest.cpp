@@ -392,8 +392,8 @@ private slots:
                                                         << "BL";
         QTest::newRow("top left, insets top left and top right") << "topLeft"
                                                                  << "TL TR";
-        QTest::newRow("bottom right, an inset in each corner") << "bottomRight"
-                                                               << "TL TR BL BR";
+        QTest::newRow("bottom right, insets in three corners") << "bottomRight"
+                                                               << "TL TR BR";
         QTest::newRow("by hand, over an inset top left") << "custom"
                                                          << "TL TR";
     }
@@ -662,6 +662,8 @@ private slots:
         pages.emplace_back("inset-legend-automatic-tr-bl", legendScene(LegendPosition::automatic, "TR BL"));
         pages.emplace_back("inset-legend-top-left", legendScene(LegendPosition::topLeft, "TL BR"));
         pages.emplace_back("inset-legend-custom", legendScene(LegendPosition::custom, "TL TR"));
+        pages.emplace_back("inset-legend-top-left-tl-tr", legendScene(LegendPosition::topLeft, "TL TR"));
+        pages.emplace_back("inset-legend-bottom-right-three", legendScene(LegendPosition::bottomRight, "TL TR BR"));
         pages.emplace_back("inset-bubble-8x6-12", markScene("bubble", "page", 12));
         pages.emplace_back("inset-box-8x6-12", markScene("box", "page", 12));
         pages.emplace_back("inset-violin-8x6-10", markScene("violin", "page", 10));

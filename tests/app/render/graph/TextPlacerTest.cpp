@@ -425,6 +425,15 @@ private slots:
         // At 42 points (7 characters) the tails are cut too: "…North…" keeps five letters.
         QTest::newRow("tail cut") << regions << 42.0
                                   << QStringList{"\u2026North\u2026", "\u2026Midwe\u2026", "\u2026South"};
+        // One legend cuts its names evenly: at 84 points (14 characters) "Sea temp, June" fits
+        // whole, "Sea temp, Jun…" would read as it and drops "Sea temp, ", and so do the others,
+        // the whole one and the one cut at its end only ("Sea temp, Octo…").
+        QTest::newRow("even cut") << QStringList{"Sea temp, June", "Sea temp, June-July", "Sea temp, October"} << 84.0
+                                  << QStringList{"\u2026June", "\u2026June-July", "\u2026October"};
+        // A name whose end shows whole does not read as the beginning of a longer one: "…West"
+        // beside "…West Nor…" (the legend of ten regions was left out for it).
+        QTest::newRow("whole end") << QStringList{"Crimes - West", "Crimes - West North Central", "Crimes - South"}
+                                   << 60.0 << QStringList{"\u2026West", "\u2026West Nor\u2026", "\u2026South"};
         // Names apart at their beginnings lose their ends as before.
         QTest::newRow("no shared beginning") << QStringList{"Northeastern", "Southwestern"} << 42.0
                                              << QStringList{"North\u2026", "South\u2026"};
