@@ -14,6 +14,7 @@
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/ExpNonPositive.hpp"
+#include "core/numerics/VectorLanes.hpp"
 
 namespace lumetrax::Fitter {
 
@@ -29,6 +30,12 @@ constexpr double kLn2 = std::numbers::ln2;
         bad |= static_cast<std::uint64_t>((bits & 0x7ff0000000000000) == 0x7ff0000000000000);
     }
     return bad == 0;
+}
+
+// 1 where v is infinite or NaN: allFinite's test, for a loop that checks what it writes as it
+// writes it (no second pass over the run).
+[[gnu::always_inline]] inline std::uint64_t notFinite(double v) {
+    return static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(v) & 0x7ff0000000000000) == 0x7ff0000000000000);
 }
 
 // e[i] = exp(a[i]): the vectorised road where every argument is ≤ 0 (or NaN).
@@ -47,10 +54,10 @@ constexpr double kLn2 = std::numbers::ln2;
 
 std::optional<BuiltInCurve> builtInCurve(const CustomFitFunction& function) {
     static const std::pair<const char*, BuiltInCurve> kNames[] = {
-        {"Gauss", BuiltInCurve::gauss},         {"GaussAmp", BuiltInCurve::gaussAmp},
-        {"Lorentz", BuiltInCurve::lorentz},     {"PsdVoigt1", BuiltInCurve::pseudoVoigt},
-        {"ExpDec1", BuiltInCurve::expDec1},     {"ExpDec2", BuiltInCurve::expDec2},
-        {"ExpDec3", BuiltInCurve::expDec3},     {"Hill", BuiltInCurve::hill},
+        {"Gauss", BuiltInCurve::gauss},       {"GaussAmp", BuiltInCurve::gaussAmp},
+        {"Lorentz", BuiltInCurve::lorentz},   {"PsdVoigt1", BuiltInCurve::pseudoVoigt},
+        {"ExpDec1", BuiltInCurve::expDec1},   {"ExpDec2", BuiltInCurve::expDec2},
+        {"ExpDec3", BuiltInCurve::expDec3},   {"Hill", BuiltInCurve::hill},
         {"Logistic", BuiltInCurve::logistic},
     };
     const std::string body = CustomFitter::bodyOf(function.formula);
@@ -71,68 +78,96 @@ namespace {
 using In = const double* __restrict;
 using Out = double* __restrict;
 
+// Each model below writes its values and, with Partials, its partials, and answers whether all of
+// them are finite. Without Partials the partials are still computed for that answer, only not
+// stored: a run of values alone takes the closed form exactly where a run with partials does.
+
 // y0 + A/(w·√(π/2))·exp(−2((x − xc)/w)²): (y0, xc, w, A).
-[[gnu::always_inline]] inline void gauss(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
-                                         Out d1, Out d2, Out d3) {
+template <bool Partials>
+[[gnu::always_inline]] inline bool gauss(In x, std::span<const double> p, std::size_t count, Out values, Out d0, Out d1,
+                                         Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
     const double floor = expArgumentFloor();
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double u = (x[i] - xc) * over;
         const double e = expNonPositive(-2 * (u * u), floor);
         const double he = height * e;
-        values[i] = y0 + he;
-        d0[i] = 1;
-        d1[i] = he * 4 * u * over;
-        d2[i] = he * (4 * (u * u) - 1) * over;
-        d3[i] = unit * e;
+        const double value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = 1;
+            d1[i] = g1;
+            d2[i] = g2;
+            d3[i] = g3;
+        }
+        bad |= notFinite(value) | notFinite(g1) | notFinite(g2) | notFinite(g3);
     }
+    return bad == 0;
 }
 
 // y0 + A·exp(−(x − xc)²/(2w²)): (y0, xc, w, A).
-[[gnu::always_inline]] inline void gaussAmp(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+template <bool Partials>
+[[gnu::always_inline]] inline bool gaussAmp(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
                                             Out d1, Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double over2 = 1 / (w * w), rate = 1 / (2 * (w * w)), over3 = over2 / w;
     const double floor = expArgumentFloor();
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
         const double e = expNonPositive(-(d * d) * rate, floor);
         const double ae = a * e;
-        values[i] = y0 + ae;
-        d0[i] = 1;
-        d1[i] = ae * d * over2;
-        d2[i] = ae * (d * d) * over3;
-        d3[i] = e;
+        const double value = y0 + ae, g1 = ae * d * over2, g2 = ae * (d * d) * over3;
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = 1;
+            d1[i] = g1;
+            d2[i] = g2;
+            d3[i] = e;
+        }
+        bad |= notFinite(value) | notFinite(g1) | notFinite(g2) | notFinite(e);
     }
+    return bad == 0;
 }
 
 // y0 + 2A/π·w/(4(x − xc)² + w²): (y0, xc, w, A).
-[[gnu::always_inline]] inline void lorentz(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+template <bool Partials>
+[[gnu::always_inline]] inline bool lorentz(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
                                            Out d1, Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double c = 2 / kPi, w2 = w * w;
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
         const double q = 4 * (d * d) + w2;
         const double inverse = 1 / q;
         const double shape = c * w * inverse;
-        values[i] = y0 + a * shape;
-        d0[i] = 1;
-        d1[i] = a * shape * 8 * d * inverse;
-        d2[i] = a * c * (q - 2 * w2) * (inverse * inverse);
-        d3[i] = shape;
+        const double value = y0 + a * shape, g1 = a * shape * 8 * d * inverse,
+                     g2 = a * c * (q - 2 * w2) * (inverse * inverse);
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = 1;
+            d1[i] = g1;
+            d2[i] = g2;
+            d3[i] = shape;
+        }
+        bad |= notFinite(value) | notFinite(g1) | notFinite(g2) | notFinite(shape);
     }
+    return bad == 0;
 }
 
 // y0 + A·(μ·2/π·w/(4(x − xc)² + w²) + (1 − μ)·√(4 ln 2)/(√π·w)·exp(−4 ln 2/w²·(x − xc)²)):
 // (y0, xc, w, A, μ).
-[[gnu::always_inline]] inline void pseudoVoigt(In x, std::span<const double> p, std::size_t count, Out values,
-                                               Out d0, Out d1, Out d2, Out d3, Out d4) {
+template <bool Partials>
+[[gnu::always_inline]] inline bool pseudoVoigt(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+                                               Out d1, Out d2, Out d3, Out d4) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3], mu = p[4];
     const double c = 2 / kPi, w2 = w * w, k = std::sqrt(4 * kLn2) / (std::sqrt(kPi) * w), rate = 4 * kLn2 / w2,
                  over = 1 / w;
     const double floor = expArgumentFloor();
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
         const double q = 4 * (d * d) + w2;
@@ -140,13 +175,22 @@ using Out = double* __restrict;
         const double lorentz = c * w * inverse;
         const double gauss = k * expNonPositive(-rate * (d * d), floor);
         const double shape = mu * lorentz + (1 - mu) * gauss;
-        values[i] = y0 + a * shape;
-        d0[i] = 1;
-        d1[i] = a * (mu * lorentz * 8 * d * inverse + (1 - mu) * gauss * 2 * rate * d);
-        d2[i] = a * (mu * c * (q - 2 * w2) * (inverse * inverse) + (1 - mu) * gauss * (2 * rate * (d * d) - 1) * over);
-        d3[i] = shape;
-        d4[i] = a * (lorentz - gauss);
+        const double value = y0 + a * shape;
+        const double g1 = a * (mu * lorentz * 8 * d * inverse + (1 - mu) * gauss * 2 * rate * d);
+        const double g2 =
+            a * (mu * c * (q - 2 * w2) * (inverse * inverse) + (1 - mu) * gauss * (2 * rate * (d * d) - 1) * over);
+        const double g4 = a * (lorentz - gauss);
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = 1;
+            d1[i] = g1;
+            d2[i] = g2;
+            d3[i] = shape;
+            d4[i] = g4;
+        }
+        bad |= notFinite(value) | notFinite(g1) | notFinite(g2) | notFinite(shape) | notFinite(g4);
     }
+    return bad == 0;
 }
 
 // y0 + Σ A_j·exp(−x/t_j): (y0, A1, t1, …); `arguments`: count entries of scratch.
@@ -172,38 +216,52 @@ using Out = double* __restrict;
 }
 
 // START + (END − START)·xⁿ/(kⁿ + xⁿ): (START, END, k, n).
-[[gnu::always_inline]] inline void hill(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
-                                        Out d1, Out d2, Out d3) {
+template <bool Partials>
+[[gnu::always_inline]] inline bool hill(In x, std::span<const double> p, std::size_t count, Out values, Out d0, Out d1,
+                                        Out d2, Out d3) {
     const double start = p[0], end = p[1], k = p[2], n = p[3];
     const double kn = std::pow(k, n), logK = std::log(k), span = end - start, nOverK = n / k;
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double xn = std::pow(x[i], n);
         const double h = xn / (kn + xn);
         const double slope = span * h * (1 - h);
-        values[i] = start + span * h;
-        d0[i] = 1 - h;
-        d1[i] = h;
-        d2[i] = -slope * nOverK;
-        d3[i] = slope * (std::log(x[i]) - logK);
+        const double value = start + span * h, g0 = 1 - h, g2 = -slope * nOverK, g3 = slope * (std::log(x[i]) - logK);
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = g0;
+            d1[i] = h;
+            d2[i] = g2;
+            d3[i] = g3;
+        }
+        bad |= notFinite(value) | notFinite(g0) | notFinite(h) | notFinite(g2) | notFinite(g3);
     }
+    return bad == 0;
 }
 
 // A2 + (A1 − A2)/(1 + (x/x0)^p): (A1, A2, x0, p).
-[[gnu::always_inline]] inline void logistic(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
+template <bool Partials>
+[[gnu::always_inline]] inline bool logistic(In x, std::span<const double> p, std::size_t count, Out values, Out d0,
                                             Out d1, Out d2, Out d3) {
     const double a1 = p[0], a2 = p[1], x0 = p[2], power = p[3];
     const double span = a1 - a2, powerOverX0 = power / x0;
+    std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double ratio = x[i] / x0;
         const double q = std::pow(ratio, power);
         const double h = 1 / (1 + q);
         const double slope = span * q * h * h;
-        values[i] = a2 + span * h;
-        d0[i] = h;
-        d1[i] = 1 - h;
-        d2[i] = slope * powerOverX0;
-        d3[i] = -slope * std::log(ratio);
+        const double value = a2 + span * h, g1 = 1 - h, g2 = slope * powerOverX0, g3 = -slope * std::log(ratio);
+        values[i] = value;
+        if constexpr (Partials) {
+            d0[i] = h;
+            d1[i] = g1;
+            d2[i] = g2;
+            d3[i] = g3;
+        }
+        bad |= notFinite(value) | notFinite(h) | notFinite(g1) | notFinite(g2) | notFinite(g3);
     }
+    return bad == 0;
 }
 
 std::size_t parameterCount(BuiltInCurve curve) {
@@ -220,23 +278,21 @@ std::size_t parameterCount(BuiltInCurve curve) {
     }
 }
 
+// With Partials, partials[k·count + i]; without, `partials` is scratch that only the decays use.
+template <bool Partials>
 [[gnu::always_inline]] inline bool curveRun(BuiltInCurve curve, const double* x, std::span<const double> p,
                                             std::size_t count, double* values, double* partials, double* arguments) {
     double* d[5];
     for (std::size_t k = 0; k < 5; ++k) d[k] = partials + k * count;
     switch (curve) {
         case BuiltInCurve::gauss:
-            gauss(x, p, count, values, d[0], d[1], d[2], d[3]);
-            break;
+            return gauss<Partials>(x, p, count, values, d[0], d[1], d[2], d[3]);
         case BuiltInCurve::gaussAmp:
-            gaussAmp(x, p, count, values, d[0], d[1], d[2], d[3]);
-            break;
+            return gaussAmp<Partials>(x, p, count, values, d[0], d[1], d[2], d[3]);
         case BuiltInCurve::lorentz:
-            lorentz(x, p, count, values, d[0], d[1], d[2], d[3]);
-            break;
+            return lorentz<Partials>(x, p, count, values, d[0], d[1], d[2], d[3]);
         case BuiltInCurve::pseudoVoigt:
-            pseudoVoigt(x, p, count, values, d[0], d[1], d[2], d[3], d[4]);
-            break;
+            return pseudoVoigt<Partials>(x, p, count, values, d[0], d[1], d[2], d[3], d[4]);
         case BuiltInCurve::expDec1:
             decays(1, x, p, count, values, partials, arguments);
             break;
@@ -247,23 +303,24 @@ std::size_t parameterCount(BuiltInCurve curve) {
             decays(3, x, p, count, values, partials, arguments);
             break;
         case BuiltInCurve::hill:
-            hill(x, p, count, values, d[0], d[1], d[2], d[3]);
-            break;
+            return hill<Partials>(x, p, count, values, d[0], d[1], d[2], d[3]);
         case BuiltInCurve::logistic:
-            logistic(x, p, count, values, d[0], d[1], d[2], d[3]);
-            break;
+            return logistic<Partials>(x, p, count, values, d[0], d[1], d[2], d[3]);
     }
     return allFinite(values, count) && allFinite(partials, parameterCount(curve) * count);
 }
 
-[[gnu::flatten]] bool runPlain(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
-              double* partials, double* arguments) {
-    return curveRun(curve, x, p, count, values, partials, arguments);
+template <bool Partials>
+[[gnu::flatten]] bool runPlain(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count,
+                               double* values, double* partials, double* arguments) {
+    return curveRun<Partials>(curve, x, p, count, values, partials, arguments);
 }
 
+template <bool Partials>
 [[gnu::target("avx2"), gnu::flatten]] bool runWide(BuiltInCurve curve, const double* x, std::span<const double> p,
-                                     std::size_t count, double* values, double* partials, double* arguments) {
-    return curveRun(curve, x, p, count, values, partials, arguments);
+                                                   std::size_t count, double* values, double* partials,
+                                                   double* arguments) {
+    return curveRun<Partials>(curve, x, p, count, values, partials, arguments);
 }
 
 // Eight lanes where the processor has them. AVX-512 brings fused multiply-adds, which contraction
@@ -271,23 +328,30 @@ std::size_t parameterCount(BuiltInCurve curve) {
 // plain ones.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
+template <bool Partials>
 [[gnu::target("avx512f"), gnu::flatten]] bool runWidest(BuiltInCurve curve, const double* x, std::span<const double> p,
                                                         std::size_t count, double* values, double* partials,
                                                         double* arguments) {
-    return curveRun(curve, x, p, count, values, partials, arguments);
+    return curveRun<Partials>(curve, x, p, count, values, partials, arguments);
 }
 #pragma GCC pop_options
 
-}  // namespace
-
-bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count,
-                     double* values, double* partials) {
-    static const int lanes = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+template <bool Partials>
+bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
+         double* partials) {
+    const int lanes = vectorLanes();
     thread_local std::vector<double> arguments;
     arguments.resize(count);
-    if (lanes == 8) return runWidest(curve, x, p, count, values, partials, arguments.data());
-    return lanes == 4 ? runWide(curve, x, p, count, values, partials, arguments.data())
-                      : runPlain(curve, x, p, count, values, partials, arguments.data());
+    if (lanes == 8) return runWidest<Partials>(curve, x, p, count, values, partials, arguments.data());
+    return lanes == 4 ? runWide<Partials>(curve, x, p, count, values, partials, arguments.data())
+                      : runPlain<Partials>(curve, x, p, count, values, partials, arguments.data());
+}
+
+}  // namespace
+
+bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
+                     double* partials) {
+    return run<true>(curve, x, p, count, values, partials);
 }
 
 bool builtInCurveValues(BuiltInCurve curve, std::span<const double> x, std::span<const double> p,
@@ -297,7 +361,7 @@ bool builtInCurveValues(BuiltInCurve curve, std::span<const double> x, std::span
     partials.resize(kRun * p.size());
     for (std::size_t at = 0; at < x.size(); at += kRun) {
         const std::size_t count = std::min(kRun, x.size() - at);
-        if (!builtInCurveRun(curve, x.data() + at, p, count, values.data() + at, partials.data())) return false;
+        if (!run<false>(curve, x.data() + at, p, count, values.data() + at, partials.data())) return false;
     }
     return true;
 }

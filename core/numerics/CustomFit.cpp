@@ -196,10 +196,12 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                                            std::span<double> out, std::span<double> slopes) {
             const std::size_t count = xs.size();
             if (curve) {
+                // Every parameter free: the partials go where they are wanted, with no copy.
                 thread_local std::vector<double> all;
-                all.resize(m * count);
+                if (k < m) all.resize(m * count);
                 if (Fitter::builtInCurveRun(*curve, xs.data(), std::span<const double>(vars).subspan(1), count,
-                                            out.data(), all.data())) {
+                                            out.data(), k < m ? all.data() : slopes.data())) {
+                    if (k == m) return;
                     for (std::size_t j = 0; j < k; ++j)
                         std::copy_n(all.data() + free[j] * count, count, slopes.data() + j * count);
                     return;

@@ -2,15 +2,40 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/model/HugePages.hpp"
 
 namespace lumetrax::Fitter::minimiser {
 
+// HugePageAllocator whose growth leaves new entries unset: every per-point buffer of the minimiser
+// is written whole before it is read (a pass's values, a Jacobian's columns), and clearing it first
+// would be one more pass over megabytes at every fit.
+template <class T>
+struct UnclearedAllocator : HugePageAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) {}
+
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The per-point buffers of one minimisation (model values, Jacobian, memo): made afresh for every
 // fit and large, so filled on huge pages rather than one page fault per 4 KiB.
-using Buffer = std::vector<double, HugePageAllocator<double>>;
+using Buffer = std::vector<double, UnclearedAllocator<double>>;
 
 // The trust region (MINPACK's lmder): the first radius is this many times the scaled length of
 // the starting vector (this itself where that is 0); a trial is accepted where the sum fell by at

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,10 @@ inline std::atomic<std::size_t>& threadLimit() {
 // still unpublished. So a pass never waits for a helper the system has paused (a busy machine): its
 // piece is done again, with the same result, and the late copy is thrown away. Everything a pass
 // reads is either owned by the pass or unchanged until the minimisation ends (when the helpers are
-// joined), so a late helper reads nothing that changes under it.
+// joined), so a late helper reads nothing that changes under it. A pass shared with `share` instead
+// writes in place and waits for the pieces helpers have begun: the model passes over all points,
+// where copying results into place and the caller's buffers into the pass would cost a share of
+// the pass itself.
 class HelperThreads {
 public:
     // compute(piece, out): the result of one piece, deterministic, into `out`.
@@ -73,14 +77,93 @@ public:
         return results;
     }
 
+    // work(piece) for pieces 0 … pieces − 1, each once, on this thread and the helpers; returns when
+    // every piece is done. Unlike run, no helper is still at work once it returns, so work may write
+    // its results where they are wanted and read buffers the caller changes afterwards; the price
+    // is that this thread waits for a piece a helper has begun (one piece's work, unless the system
+    // pauses that helper). A piece whose work throws on a helper is done again on this thread, where
+    // the exception passes through.
+    void share(std::size_t pieces, std::function<void(std::size_t)> work) {
+        auto pass = std::make_shared<SharedPass>(std::move(work), pieces);
+        {
+            std::lock_guard lock(mutex_);
+            current_ = pass;
+            ++generation_;
+        }
+        wake_.notify_all();
+        // After an exception here the pieces left are only counted off: the helpers' pieces, which
+        // may write into the caller's buffers, are still waited for before it passes on.
+        std::exception_ptr error;
+        for (std::size_t i; (i = pass->next.fetch_add(1)) < pieces;) {
+            if (!error) {
+                try {
+                    pass->work(i);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            pass->finished();
+        }
+        for (std::size_t d; (d = pass->done.load(std::memory_order_acquire)) < pieces;)
+            pass->done.wait(d, std::memory_order_acquire);
+        {
+            std::lock_guard lock(mutex_);
+            if (current_ == pass) current_.reset();
+        }
+        if (error) std::rethrow_exception(error);
+        for (std::size_t i = 0; i < pieces; ++i)
+            if (pass->failed[i]) pass->work(i);
+    }
+
 private:
-    struct Pass {
+    // What a helper does when woken: claims pieces of the current pass until none is left.
+    struct Job {
+        virtual ~Job() = default;
+        virtual void help() = 0;
+    };
+
+    struct SharedPass final : Job {
+        SharedPass(std::function<void(std::size_t)> w, std::size_t count)
+            : work(std::move(w)), pieces(count), failed(new bool[count]()) {}
+
+        void finished() {
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) done.notify_all();
+        }
+
+        void help() override {
+            for (std::size_t i; (i = next.fetch_add(1)) < pieces;) {
+                try {
+                    work(i);
+                } catch (...) {
+                    failed[i] = true;  // read by the calling thread after `done` (acquire)
+                }
+                finished();
+            }
+        }
+
+        std::function<void(std::size_t)> work;
+        std::size_t pieces;
+        std::unique_ptr<bool[]> failed;
+        std::atomic<std::size_t> next{0}, done{0};
+    };
+
+    struct Pass final : Job {
         Pass(Compute c, std::size_t count)
             : compute(std::move(c)), pieces(count), slots(new std::atomic<std::vector<double>*>[count]) {
             for (std::size_t i = 0; i < count; ++i) slots[i].store(nullptr);
         }
-        ~Pass() {
+        ~Pass() override {
             for (std::size_t i = 0; i < pieces; ++i) delete slots[i].load();
+        }
+
+        void help() override {
+            for (std::size_t i; (i = next.fetch_add(1)) < pieces;) {
+                try {
+                    computeAndPublish(i);
+                } catch (...) {
+                    // The calling thread computes the piece again and meets the error itself.
+                }
+            }
         }
 
         void computeAndPublish(std::size_t i) {
@@ -99,7 +182,7 @@ private:
     void serve() {
         std::uint64_t seen = 0;
         for (;;) {
-            std::shared_ptr<Pass> pass;
+            std::shared_ptr<Job> pass;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -107,21 +190,14 @@ private:
                 seen = generation_;
                 pass = current_;
             }
-            if (!pass) continue;
-            for (std::size_t i; (i = pass->next.fetch_add(1)) < pass->pieces;) {
-                try {
-                    pass->computeAndPublish(i);
-                } catch (...) {
-                    // The calling thread computes the piece again and meets the error itself.
-                }
-            }
+            if (pass) pass->help();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::thread> threads_;
-    std::shared_ptr<Pass> current_;
+    std::shared_ptr<Job> current_;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
 };

@@ -106,26 +106,21 @@ public:
         const std::size_t m = x_.size();
         ++passes_;
         values.resize(memo_ ? 2 * m : m);
+        double s = 0;
         if (!threaded()) {
             f_.values(x_, p, std::span<double>(values).first(m), std::span<double>(values).subspan(m));
+            s = squaresOf(values);
         } else {
-            auto shared = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-            const auto pieces = runPieces(pieceCount(), [this, shared](std::size_t piece, std::vector<double>& out) {
+            // Each piece's sum with its values, the pieces' sums added in their order as squaresOf does.
+            std::vector<double> squares(pieceCount());
+            sharePieces([&](std::size_t piece) {
                 const auto [begin, count] = pieceBounds(piece);
-                out.resize(memo_ ? 2 * count : count);
-                f_.values(x_.subspan(begin, count), *shared, std::span<double>(out).first(count),
-                          std::span<double>(out).subspan(count));
+                f_.values(x_.subspan(begin, count), p, std::span<double>(values).subspan(begin, count),
+                          memo_ ? std::span<double>(values).subspan(m + begin, count) : std::span<double>());
+                squares[piece] = pieceSquares(values.data(), piece);
             });
-            for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
-                const auto [begin, count] = pieceBounds(piece);
-                std::copy(pieces[piece].begin(), pieces[piece].begin() + static_cast<std::ptrdiff_t>(count),
-                          values.begin() + static_cast<std::ptrdiff_t>(begin));
-                if (memo_)
-                    std::copy(pieces[piece].begin() + static_cast<std::ptrdiff_t>(count), pieces[piece].end(),
-                              values.begin() + static_cast<std::ptrdiff_t>(m + begin));
-            }
+            for (double piece : squares) s += piece;
         }
-        const double s = squaresOf(values);
         if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
         return s;
     }
@@ -533,17 +528,21 @@ private:
 
     // Σ(y − values)² over the first m values in the order of NormalSums.
     double squaresOf(const Buffer& values) const {
-        NormalSums sums(0);
-        double total = 0, piece = 0;
-        double r[kPointsPerPiece];
-        for (std::size_t at = 0; at < pieceCount(); ++at) {
-            const auto [begin, count] = pieceBounds(at);
-            for (std::size_t i = 0; i < count; ++i) r[i] = y_[begin + i] - values[begin + i];
-            sums.addSquares(r, count);
-            sums.finish(&piece);
-            total += piece;
-        }
+        double total = 0;
+        for (std::size_t at = 0; at < pieceCount(); ++at) total += pieceSquares(values.data(), at);
         return total;
+    }
+
+    // Σ(y − values)² over one piece, in the order of NormalSums.
+    double pieceSquares(const double* values, std::size_t at) const {
+        const auto [begin, count] = pieceBounds(at);
+        NormalSums sums(0);
+        double r[kPointsPerPiece];
+        for (std::size_t i = 0; i < count; ++i) r[i] = y_[begin + i] - values[begin + i];
+        sums.addSquares(r, count);
+        double piece = 0;
+        sums.finish(&piece);
+        return piece;
     }
 
     // One piece of a fused pass, block by block: the model's partials (in a trial with its values,
@@ -586,25 +585,15 @@ private:
             }
             return total;
         }
-        auto parameters = std::make_shared<const std::vector<double>>(p.begin(), p.end());
-        // A helper late for its piece may still read what it was given after this pass returns.
-        std::shared_ptr<const std::vector<double>> base;
-        if (given) base = std::make_shared<const std::vector<double>>(given, given + x_.size());
-        const bool trial = values != nullptr;
-        const auto pieces = runPieces(pieceCount(), [this, parameters, base, trial, entries](
-                                                        std::size_t piece, std::vector<double>& out) {
+        // Each piece writes its values in place and its sums into its own row, added in the
+        // pieces' order as above.
+        std::vector<double> pieceSums(pieceCount() * entries);
+        sharePieces([&](std::size_t piece) {
             const auto [begin, count] = pieceBounds(piece);
-            out.resize((trial ? count : 0) + entries);
-            fusedPiece(*parameters, begin, count, base ? base->data() : nullptr, trial ? out.data() : nullptr,
-                       out.data() + (trial ? count : 0));
+            fusedPiece(p, begin, count, given, values ? values + begin : nullptr, pieceSums.data() + piece * entries);
         });
-        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
-            const auto [begin, count] = pieceBounds(piece);
-            const double* out = pieces[piece].data();
-            if (trial) std::copy_n(out, count, values + begin);
-            out += trial ? count : 0;
-            for (std::size_t e = 0; e < entries; ++e) total[e] += out[e];
-        }
+        for (std::size_t piece = 0; piece < pieceCount(); ++piece)
+            for (std::size_t e = 0; e < entries; ++e) total[e] += pieceSums[piece * entries + e];
         return total;
     }
 
@@ -734,11 +723,25 @@ private:
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
         auto results = runner_->run(pieces, std::move(compute));
-        wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        cpuSeconds_ += processSeconds() - cpuStart;
+        noteTimedPass(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
+                      processSeconds() - cpuStart);
+        return results;
+    }
+
+    // A pass shared with the helpers (HelperThreads::share) over every piece, timed as runPieces.
+    void sharePieces(std::function<void(std::size_t)> work) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
+        runner_->share(pieceCount(), std::move(work));
+        noteTimedPass(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
+                      processSeconds() - cpuStart);
+    }
+
+    void noteTimedPass(double wall, double cpu) {
+        wallSeconds_ += wall;
+        cpuSeconds_ += cpu;
         // Giving up joins the helpers, so none is still reading a buffer this thread goes on to change.
         if (++timedPasses_ == kTimedPasses && cpuSeconds_ < kLeastSpeedUp * wallSeconds_) runner_.reset();
-        return results;
     }
 
     static double processSeconds() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/numerics/VectorLanes.hpp"
+
 namespace lumetrax::Fitter::minimiser {
 
 namespace {
@@ -71,14 +73,76 @@ template <int T>
     }
 }
 
+// The same sums for a few parameters, every one at once: each group of four points is loaded once
+// and serves every sum, and the sums' chains of additions run side by side rather than four at a
+// time. Each lane still adds the same products in the same order as block's.
+template <std::size_t N>
+[[gnu::always_inline]] inline void blockAtOnce(const double* r, const double* j, std::size_t stride, std::size_t c,
+                                               double* lanes) {
+    constexpr std::size_t kEntries = 1 + N + N * (N + 1) / 2;
+    Lanes acc[kEntries];
+    for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(&acc[e], lanes + 4 * e, sizeof(Lanes));
+    std::size_t i = 0;
+    for (; i + 4 <= c; i += 4) {
+        Lanes vr, v[N];
+        std::memcpy(&vr, r + i, sizeof vr);
+        for (std::size_t k = 0; k < N; ++k) std::memcpy(&v[k], j + k * stride + i, sizeof(Lanes));
+        std::size_t e = 0;
+        acc[e++] += vr * vr;
+        for (std::size_t k = 0; k < N; ++k) {
+            acc[e++] += v[k] * vr;
+            for (std::size_t l = k; l < N; ++l) acc[e++] += v[k] * v[l];
+        }
+    }
+    for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(lanes + 4 * e, &acc[e], sizeof(Lanes));
+    for (; i < c; ++i) {
+        const std::size_t q = i % 4;
+        std::size_t e = 0;
+        lanes[4 * e++ + q] += r[i] * r[i];
+        for (std::size_t k = 0; k < N; ++k) {
+            const double a = j[k * stride + i];
+            lanes[4 * e++ + q] += a * r[i];
+            for (std::size_t l = k; l < N; ++l) lanes[4 * e++ + q] += a * j[l * stride + i];
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void anyBlock(std::size_t n, const double* r, const double* j, std::size_t stride,
+                                            std::size_t c, double* lanes) {
+    switch (n) {
+        case 1:
+            return blockAtOnce<1>(r, j, stride, c, lanes);
+        case 2:
+            return blockAtOnce<2>(r, j, stride, c, lanes);
+        case 3:
+            return blockAtOnce<3>(r, j, stride, c, lanes);
+        case 4:
+            return blockAtOnce<4>(r, j, stride, c, lanes);
+        case 5:
+            return blockAtOnce<5>(r, j, stride, c, lanes);
+        default:
+            return block(n, r, j, stride, c, lanes);
+    }
+}
+
 void blockPlain(std::size_t n, const double* r, const double* j, std::size_t stride, std::size_t c, double* lanes) {
-    block(n, r, j, stride, c, lanes);
+    anyBlock(n, r, j, stride, c, lanes);
 }
 
 [[gnu::target("avx2")]] void blockWide(std::size_t n, const double* r, const double* j, std::size_t stride,
                                        std::size_t c, double* lanes) {
-    block(n, r, j, stride, c, lanes);
+    anyBlock(n, r, j, stride, c, lanes);
 }
+
+// Thirty-two registers hold every sum of up to five parameters. AVX-512 brings fused multiply-adds:
+// contraction is kept off, so that the sums are those of the other roads bit for bit.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+[[gnu::target("avx512f,avx512vl")]] void blockWidest(std::size_t n, const double* r, const double* j,
+                                                     std::size_t stride, std::size_t c, double* lanes) {
+    anyBlock(n, r, j, stride, c, lanes);
+}
+#pragma GCC pop_options
 
 void dotPlain(const double* a, const double* b, std::size_t c, double* lanes) {
     tile<1>(a, &b, c, lanes);
@@ -89,15 +153,20 @@ void dotPlain(const double* a, const double* b, std::size_t c, double* lanes) {
 }
 
 bool wide() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return vectorLanes() >= 4;
+}
+
+bool widest() {
+    return vectorLanes() == 8;
 }
 
 }  // namespace
 
 void NormalSums::add(const double* r, const double* j, std::size_t stride, std::size_t c) {
     // The lanes hold Σr², then for each k the sums g_k, A_kk … A_k,n−1: the order of count().
-    if (wide())
+    if (widest())
+        blockWidest(n_, r, j, stride, c, lanes_.data());
+    else if (wide())
         blockWide(n_, r, j, stride, c, lanes_.data());
     else
         blockPlain(n_, r, j, stride, c, lanes_.data());

@@ -2,13 +2,17 @@
 // tree's dual numbers), and which fit functions are taken for them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/BuiltInCurveRuns.hpp"
+#include "core/numerics/CustomFit.hpp"
+#include "core/numerics/VectorLanes.hpp"
 
 using namespace lumetrax;
 
@@ -62,7 +66,8 @@ TEST(BuiltInCurveRuns, AgreeWithTheirFormulasValuesAndPartials) {
             const std::string what = c.model + " at x = " + std::to_string(c.x[i]);
             EXPECT_NEAR(values[i], value, 1e-13 * std::fabs(value) + 1e-300) << what;
             for (std::size_t k = 0; k < n; ++k)
-                EXPECT_NEAR(partials[k * count + i], expected[k], 1e-12 * std::fabs(expected[k]) + 1e-15 * std::fabs(value))
+                EXPECT_NEAR(partials[k * count + i], expected[k],
+                            1e-12 * std::fabs(expected[k]) + 1e-15 * std::fabs(value))
                     << what << ", partial " << k;
         }
     }
@@ -120,5 +125,66 @@ TEST(BuiltInCurveRuns, LanesGiveTheBitsOfSinglePoints) {
                 EXPECT_EQ(partials[k * count + i], onePartials[k])
                     << c.model << " at x = " << x[i] << ", partial " << k;
         }
+    }
+}
+
+// Two, four and eight lanes (as far as the processor has them) give the same bits: the runs with and
+// without partials, the normal sums and so a whole fit, so that its numbers do not depend on the
+// machine. Values alone are those of the run with partials.
+TEST(BuiltInCurveRuns, EveryLaneWidthGivesTheSameBits) {
+    struct Reset {
+        ~Reset() { Fitter::laneLimit() = 0; }
+    } reset;
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> out;
+        for (double d : v) out.push_back(std::bit_cast<std::uint64_t>(d));
+        return out;
+    };
+    const std::vector<Case> cases{
+        {"Gauss", {0.3, 2.1, 0.4, 7}, {}},
+        {"GaussAmp", {0.5, -3, 0.07, 2}, {}},
+        {"Lorentz", {1, 4.2, 1.3, 10}, {}},
+        {"PsdVoigt1", {0.2, 1.9, 0.1, 12, 0.35}, {}},
+        {"ExpDec3", {20, 600, 5, 300, 30, 150, 150}, {}},
+        {"Hill", {2, 12, 4, 2.5}, {}},
+        {"Logistic", {12, 2, 4, 2.5}, {}},
+    };
+    std::vector<double> fx, fy;
+    for (int i = 0; i < 3001; ++i) {
+        fx.push_back(1e3 + 0.004 * i);
+        fy.push_back(1 +
+                     10 / (1.3 * std::sqrt(std::acos(-1.0) / 2)) *
+                         std::exp(-2 * std::pow((fx.back() - 1e3 - 4.2) / 1.3, 2)) +
+                     0.05 * std::sin(0.7 * i));
+    }
+    std::vector<std::vector<std::uint64_t>> first;
+    for (const int lanes : {2, 4, 8}) {
+        Fitter::laneLimit() = lanes;
+        std::vector<std::vector<std::uint64_t>> got;
+        for (const Case& c : cases) {
+            const auto curve = Fitter::builtInCurve(libraryModel(c.model));
+            ASSERT_TRUE(curve) << c.model;
+            const std::size_t count = 203;
+            std::vector<double> x(count);
+            for (std::size_t i = 0; i < count; ++i)
+                x[i] = 0.05 + 0.0731 * static_cast<double>(i) * (i % 3 == 0 ? 1.7 : 1);
+            std::vector<double> values(count), alone(count), partials(c.p.size() * count);
+            ASSERT_TRUE(Fitter::builtInCurveRun(*curve, x.data(), c.p, count, values.data(), partials.data()))
+                << c.model;
+            ASSERT_TRUE(Fitter::builtInCurveValues(*curve, x, c.p, alone)) << c.model;
+            EXPECT_EQ(bits(alone), bits(values)) << c.model << " with " << lanes << " lanes";
+            got.push_back(bits(values));
+            got.push_back(bits(partials));
+        }
+        const FitResult fit = CustomFitter::fit(libraryModel("Gauss"), fx, fy, std::nullopt, 400);
+        EXPECT_TRUE(fit.converged);
+        std::vector<double> numbers = fit.values;
+        numbers.insert(numbers.end(), fit.errors.begin(), fit.errors.end());
+        numbers.push_back(fit.residualSumOfSquares);
+        got.push_back(bits(numbers));
+        if (first.empty())
+            first = got;
+        else
+            EXPECT_EQ(got, first) << lanes << " lanes";
     }
 }
