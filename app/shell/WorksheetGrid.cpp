@@ -63,9 +63,40 @@ private:
     Selected selected_;
 };
 
+// The row positions. A long worksheet's rows come in slices appended at the end, and
+// QHeaderView's own answer to an insert visits every row before it (to carry hidden rows
+// along), so each slice cost the whole worksheet so far: 40 ms a turn at 10^6 rows. Rows are
+// never hidden or moved here, so rows appended at the end are added as new sections without
+// looking at the others.
+class RowHeader final : public QHeaderView {
+public:
+    explicit RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    void setModel(QAbstractItemModel* model) override {
+        if (model == this->model()) return;
+        disconnect(arrived_);
+        QHeaderView::setModel(model);
+        if (!model) return;
+        if (!disconnect(model, SIGNAL(rowsInserted(QModelIndex,int,int)), this,
+                        SLOT(sectionsInserted(QModelIndex,int,int))))
+            disconnect(model, &QAbstractItemModel::rowsInserted, this, &RowHeader::sectionsInserted);
+        arrived_ = connect(model, &QAbstractItemModel::rowsInserted, this, &RowHeader::rowsArrived);
+    }
+
+private:
+    void rowsArrived(const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        if (first == count() && hiddenSectionCount() == 0) initializeSections(first, last);
+        else sectionsInserted(parent, first, last);
+    }
+
+    QMetaObject::Connection arrived_;
+};
+
 }  // namespace
 
 WorksheetGrid::WorksheetGrid(QWidget* parent) : QTableView(parent) {
+    setVerticalHeader(new RowHeader(this));
     setModel(&model_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
