@@ -11,10 +11,13 @@
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/FormulaProgram.hpp"
+#include "core/model/OnThreads.hpp"
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/BuiltInCurveRuns.hpp"
 #include "core/numerics/DataStats.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
+#include "core/numerics/minimiser/Constants.hpp"
+#include "core/numerics/minimiser/HelperThreads.hpp"
 
 namespace lumetrax::CustomFitter {
 
@@ -270,21 +273,28 @@ double residualSumOf(const ColumnFormula& formula, std::optional<Fitter::BuiltIn
                      std::span<const double> x, std::span<const double> y, std::span<const double> p,
                      const std::function<double(double)>& curve) {
     if (builtIn) {
-        // A run at a time, in the order of the points.
-        constexpr std::size_t kRun = 4096;
-        double run[kRun];
-        double sum = 0;
-        bool finite = true;
+        // The values in stretches on the threads a fit may use (the minimiser's limit where set),
+        // then the sum in the order of the points.
         const std::size_t count = std::min(x.size(), y.size());
-        for (std::size_t at = 0; at < count && finite; at += kRun) {
-            const std::size_t c = std::min(kRun, count - at);
-            finite = Fitter::builtInCurveValues(*builtIn, x.subspan(at, c), p, std::span<double>(run, c));
-            for (std::size_t i = 0; i < c; ++i) {
-                const double r = y[at + i] - run[i];
+        const std::size_t limit = Fitter::minimiser::threadLimit().load();
+        const std::size_t threads =
+            limit > 0 ? std::min(limit, threadsFor(count, Fitter::minimiser::kPointsPerThread, limit))
+                      : threadsFor(count, Fitter::minimiser::kPointsPerThread, Fitter::minimiser::kMaxThreads);
+        Fitter::minimiser::Buffer values(count);
+        std::unique_ptr<bool[]> finite(new bool[threads]);
+        onThreads(threads, [&](std::size_t t) {
+            const std::size_t from = count * t / threads, to = count * (t + 1) / threads;
+            finite[t] = Fitter::builtInCurveValues(*builtIn, x.subspan(from, to - from), p,
+                                                   std::span<double>(values).subspan(from, to - from));
+        });
+        if (std::all_of(finite.get(), finite.get() + threads, [](bool f) { return f; })) {
+            double sum = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const double r = y[i] - values[i];
                 sum += r * r;
             }
+            return sum;
         }
-        if (finite) return sum;
     }
     std::vector<double> values(x.size());
     const std::unique_ptr<bool[]> perRow(new bool[p.size() + 1]());
@@ -316,7 +326,11 @@ std::string bodyOf(std::string_view formula) {
 std::vector<double> initialValues(const CustomFitFunction& function, std::span<const double> x,
                                   std::span<const double> y) {
     // The data's statistics only where a starting value is written in their terms: starts given as
-    // numbers (a fit run again from its own result, a script's) take no pass over the data.
+    // numbers (a fit run again from its own result, a script's) take no pass over the data, and of
+    // the statistics only those the starting values name are computed.
+    std::vector<std::string> named;
+    for (const FitParameter& parameter : function.parameters)
+        for (std::string& name : ColumnFormula::identifiers(parameter.initial)) named.push_back(std::move(name));
     std::optional<DataStats> stats;
     const std::vector<double> unused(DataStats::names().size(), NAN);
     std::vector<double> values;
@@ -324,7 +338,7 @@ std::vector<double> initialValues(const CustomFitFunction& function, std::span<c
     for (const FitParameter& parameter : function.parameters) {
         double value = NAN;
         try {
-            if (!stats && !ColumnFormula::identifiers(parameter.initial).empty()) stats.emplace(x, y);
+            if (!stats && !named.empty()) stats.emplace(x, y, named);
             value = ColumnFormula(parameter.initial, {}, DataStats::names()).evaluate(stats ? stats->values : unused);
         } catch (const ColumnFormula::ParseError&) {
             throw CustomFitError::badInitial(parameter.name);

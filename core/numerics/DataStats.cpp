@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 namespace lumetrax {
@@ -15,7 +16,22 @@ const std::vector<std::string>& DataStats::names() {
     return list;
 }
 
-DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
+DataStats::DataStats(std::span<const double> x, std::span<const double> y) : DataStats(x, y, names()) {}
+
+DataStats::DataStats(std::span<const double> x, std::span<const double> y, std::span<const std::string> wanted) {
+    const auto asked = [&](std::initializer_list<std::string_view> any) {
+        for (const std::string& name : wanted)
+            for (std::string_view a : any)
+                if (name == a) return true;
+        return false;
+    };
+    // Which passes over the points the names asked for need: the line's sums, the means' sums, the
+    // extremes of y (and the width at half of them), the half-way crossing.
+    const bool line = asked({"slope", "intercept"});
+    const bool means = line || asked({"xmean", "ymean"});
+    const bool extremes = asked({"ymin", "ymax", "yrange", "xpeak", "xvalley", "fwhm"});
+    const bool width = asked({"fwhm"});
+    const bool half = asked({"xhalf"});
     // The finite pairs in order of x. Data are most often all finite and in order already: then
     // they are read where they are, with no copy and no sort.
     const std::size_t count = std::min(x.size(), y.size());
@@ -48,24 +64,30 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
         xmax = xlast = X.back();
         yfirst = Y.front();
         ylast = Y.back();
-        std::size_t valley = 0;
-        double sx = 0, sy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sx += X[i];
-            sy += Y[i];
-            if (Y[i] > Y[peak]) peak = i;
-            if (Y[i] < Y[valley]) valley = i;
+        if (extremes) {
+            std::size_t valley = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (Y[i] > Y[peak]) peak = i;
+                if (Y[i] < Y[valley]) valley = i;
+            }
+            ymax = Y[peak];
+            ymin = Y[valley];
+            xpeak = X[peak];
+            xvalley = X[valley];
         }
-        ymax = Y[peak];
-        ymin = Y[valley];
-        xpeak = X[peak];
-        xvalley = X[valley];
-        xmean = sx / static_cast<double>(n);
-        ymean = sy / static_cast<double>(n);
+        if (means) {
+            double sx = 0, sy = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                sx += X[i];
+                sy += Y[i];
+            }
+            xmean = sx / static_cast<double>(n);
+            ymean = sy / static_cast<double>(n);
+        }
     }
 
     double fwhm = 0;
-    if (n > 0) {
+    if (n > 0 && width) {
         const double level = (ymin + ymax) / 2;
         std::size_t left = peak;
         while (left > 0 && Y[left] > level) --left;
@@ -76,7 +98,7 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
     if (!(fwhm > 0)) fwhm = (xmax - xmin) / 5;
 
     double xhalf = (xmin + xmax) / 2;
-    if (n >= 2) {
+    if (n >= 2 && half) {
         const double level = (Y.front() + Y.back()) / 2;
         for (std::size_t i = 1; i < n; ++i) {
             const double x0 = X[i - 1], y0 = Y[i - 1];
@@ -89,7 +111,7 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y) {
     }
 
     double sxx = 0, sxy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && line; ++i) {
         sxx += (X[i] - xmean) * (X[i] - xmean);
         sxy += (X[i] - xmean) * (Y[i] - ymean);
     }

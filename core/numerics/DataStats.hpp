@@ -20,6 +20,10 @@ struct DataStats {
     // neutral values listed with names().
     DataStats(std::span<const double> x, std::span<const double> y);
 
+    // The same, where only the values under `wanted` are read: the passes over the points that no
+    // wanted value needs are left out, and what they give has the neutral value.
+    DataStats(std::span<const double> x, std::span<const double> y, std::span<const std::string> wanted);
+
     // The value under the first equal name (case-sensitive); none for any other text.
     std::optional<double> value(std::string_view name) const;
 

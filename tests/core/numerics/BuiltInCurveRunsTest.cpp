@@ -13,6 +13,7 @@
 #include "core/numerics/BuiltInCurveRuns.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/VectorLanes.hpp"
+#include "core/numerics/minimiser/HelperThreads.hpp"
 
 using namespace lumetrax;
 
@@ -187,4 +188,26 @@ TEST(BuiltInCurveRuns, EveryLaneWidthGivesTheSameBits) {
         else
             EXPECT_EQ(got, first) << lanes << " lanes";
     }
+}
+
+// A built-in curve's fit over enough points for helper threads gives the bits of one thread: the
+// minimiser's passes and the final sum of squares alike.
+TEST(BuiltInCurveRuns, OneAndFourThreadsGiveTheSameFit) {
+    struct Reset {
+        ~Reset() { Fitter::minimiser::threadLimit() = 0; }
+    } reset;
+    std::vector<double> x, y;
+    for (int i = 0; i < 40001; ++i) {
+        x.push_back(-3 + 0.0002 * i);
+        y.push_back(0.5 + 3 * std::exp(-(x.back() - 0.4) * (x.back() - 0.4) / 0.8) + 0.05 * std::sin(0.7 * i));
+    }
+    std::vector<FitResult> fits;
+    for (const std::size_t threads : {1, 4}) {
+        Fitter::minimiser::threadLimit() = threads;
+        fits.push_back(CustomFitter::fit(libraryModel("GaussAmp"), x, y, std::nullopt, 400));
+    }
+    EXPECT_TRUE(fits[0].converged);
+    EXPECT_EQ(fits[1].values, fits[0].values);
+    EXPECT_EQ(fits[1].errors, fits[0].errors);
+    EXPECT_EQ(fits[1].residualSumOfSquares, fits[0].residualSumOfSquares);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/numerics/DataStats.hpp"
@@ -85,6 +87,23 @@ TEST(DataStats, ValueLooksUpExactNames) {
     EXPECT_EQ(s.value("xpeak"), s.values[8]);
     EXPECT_FALSE(s.value("XPEAK"));
     EXPECT_FALSE(s.value("peak"));
+}
+
+// Statistics asked for by name, one at a time, are those of all of them, on data in order, out of
+// order with a NaN among them, and with a large constant part.
+TEST(DataStats, NamedOnesAreThoseOfAll) {
+    const std::vector<std::pair<Vec, Vec>> data{
+        {{0, 1, 2, 3, 4, 5}, {1, 3, 7, 4, 2, 1.5}},
+        {{3, 1, NAN, 2, 0, 5}, {2, 5, 1, 4, 9, 0}},
+        {{1e12, 1e12 + 1, 1e12 + 2, 1e12 + 3}, {1e12 + 0.5, 1e12 + 2, 1e12 + 1, 1e12}},
+    };
+    for (const auto& [x, y] : data) {
+        const DataStats all(x, y);
+        for (std::size_t k = 0; k < DataStats::names().size(); ++k) {
+            const std::vector<std::string> one{DataStats::names()[k]};
+            EXPECT_EQ(DataStats(x, y, one).values[k], all.values[k]) << one[0];
+        }
+    }
 }
 
 }  // namespace
