@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -48,6 +49,12 @@ bool sameCell(const T& a, const T& b) {
         return a == b;
     }
 }
+
+// Where the rows of one grid chunk of a reordered list lie: from `offset` in a shared row list.
+struct RowRun {
+    std::shared_ptr<const std::vector<std::uint32_t>> rows;
+    std::size_t offset = 0;
+};
 
 template <class T>
 class CowVector {
@@ -84,17 +91,29 @@ public:
     // lies past the source's end. The rows are shared by every view made from them.
     static CowVector permuted(const CowVector& source, std::shared_ptr<const std::vector<std::uint32_t>> rows,
                               std::size_t length) {
+        std::vector<RowRun> runs;
+        length = std::min(length, rows->size());
+        for (std::size_t start = 0; start < length; start += chunkSize) runs.push_back({rows, start});
+        return permuted(source, runs, length);
+    }
+
+    // The rows of grid chunk k read from runs[k]: lists reordered alike but for a few rows share
+    // the runs where they agree.
+    static CowVector permuted(const CowVector& source, const std::vector<RowRun>& runs, std::size_t length) {
         CowVector out;
+        length = std::min(length, runs.size() * chunkSize);
         if (length == 0) return out;
         auto node = std::make_shared<Node>();
-        length = std::min(length, rows->size());
-        for (std::size_t start = 0; start < length; start += chunkSize) {
+        for (std::size_t start = 0, k = 0; start < length; start += chunkSize, ++k) {
+            const std::size_t wanted = std::min(chunkSize, length - start);
+            const std::size_t held = runs[k].rows->size() > runs[k].offset ? runs[k].rows->size() - runs[k].offset : 0;
             Piece piece;
-            piece.length = std::min(chunkSize, length - start);
-            piece.rows = rows;
-            piece.rowOffset = start;
+            piece.length = std::min(wanted, held);
+            piece.rows = runs[k].rows;
+            piece.rowOffset = runs[k].offset;
             piece.source = source.storage_;
-            node->pieces.push_back(std::move(piece));
+            if (piece.length > 0) node->pieces.push_back(std::move(piece));
+            if (held < wanted) break;
         }
         node->index();
         out.storage_ = std::move(node);
@@ -358,15 +377,178 @@ public:
         if (storage_) storage_->forEachBlock(visit);
     }
 
-    // Shared storage is equal without a cell-by-cell comparison, chunk by chunk too: change
-    // detection over large documents relies on this.
+    // How many levels of views a read of this list walks: 0 where every cell lies in a plain block.
+    std::size_t viewDepth() const { return storage_ ? storage_->viewDepth() : 0; }
+
+    // This list as one view over plain blocks: a list of the plain pieces its rows read (those of
+    // the lists its views read included, shared, not copied) and a row list into it (none when
+    // `withRows` is false: the caller has the list of a list of the same foldShape()). Nothing
+    // when the list reads no view, or when the list of pieces would be too long for a row list to
+    // address. A list edited after a sort is partly a view; reordering it through this keeps one
+    // level of views however many sorts and edits follow, where a view of it would add one each
+    // time.
+    std::optional<View> folded(bool withRows = true) const {
+        if (!storage_ || storage_->viewDepth() == 0 || size() >= noRow) return std::nullopt;
+        const Node& top = *storage_;
+        auto base = std::make_shared<Node>();
+        // Each plain list the views read comes first, whole and in order, so that its row r is
+        // row offset + r of the base: the row lists of two lists of one shape are then the same.
+        // Pieces of any other node are placed where first read.
+        std::deque<std::pair<const Node*, std::vector<std::size_t>>> placed;
+        std::size_t total = 0;
+        const auto placedIn = [&](const Node& n) -> std::vector<std::size_t>& {
+            for (auto& [node, at] : placed)
+                if (node == &n) return at;
+            placed.emplace_back(&n, std::vector<std::size_t>(n.pieces.size(), noPlace));
+            return placed.back().second;
+        };
+        const auto place = [&](const Node& n, std::vector<std::size_t>& at, std::size_t p) {
+            if (at[p] == noPlace) {
+                at[p] = total;
+                base->pieces.push_back(n.pieces[p]);
+                base->pieces.back().growable = nullptr;
+                total += n.pieces[p].length;
+            }
+            return at[p];
+        };
+        // Plain lists read whole keep every block they hold alive, cells no row reads any more
+        // included: beyond twice the rows, only the pieces read are kept.
+        const bool compact = !top.foldsWhole();
+        for (const Node* source : top.sources())
+            if (!compact && source->viewDepth() == 0) {
+                std::vector<std::size_t>& at = placedIn(*source);
+                for (std::size_t p = 0; p < source->pieces.size(); ++p) place(*source, at, p);
+            }
+        std::vector<std::size_t>& topPlaced = placedIn(top);
+        for (std::size_t p = 0; p < top.pieces.size(); ++p)
+            if (top.pieces[p].cells) place(top, topPlaced, p);
+        if (!withRows) {
+            if (total >= noRow) return std::nullopt;
+            base->index();
+            View out;
+            out.source.storage_ = std::move(base);
+            return out;
+        }
+        // The base row of row r of node n, through as many views as lie under it.
+        const auto resolve = [&](const Node* n, std::size_t r) -> std::size_t {
+            for (;;) {
+                const std::size_t p = n->locate(r);
+                const Piece& piece = n->pieces[p];
+                if (piece.cells) return place(*n, placedIn(*n), p) + (r - n->starts[p]);
+                const std::uint32_t next = (*piece.rows)[piece.rowOffset + (r - n->starts[p])];
+                if (next == noRow || !piece.source || next >= piece.source->count) return noPlace;
+                n = piece.source.get();
+                r = next;
+            }
+        };
+        auto rows = std::make_shared<std::vector<std::uint32_t>>();
+        rows->reserve(size());
+        for (std::size_t p = 0; p < top.pieces.size(); ++p) {
+            const Piece& piece = top.pieces[p];
+            if (piece.cells) {
+                // A run copied out of a view by a write is read where the view read it, but for
+                // the cells the write changed: lists of columns edited here and there then agree
+                // with those of columns not edited but in those rows.
+                const Piece* view = nullptr;
+                std::size_t from = 0;
+                if (!compact && piece.block != emptyBlock().get()) {
+                    const auto fits = [&](const Piece& next, std::size_t at) {
+                        return !next.cells && at + piece.length <= next.rows->size() && next.source &&
+                               next.source->count > 0 && next.source->viewDepth() == 0;
+                    };
+                    if (p > 0 && fits(top.pieces[p - 1], top.pieces[p - 1].rowOffset + top.pieces[p - 1].length)) {
+                        view = &top.pieces[p - 1];
+                        from = view->rowOffset + view->length;
+                    } else if (p + 1 < top.pieces.size() && top.pieces[p + 1].rowOffset >= piece.length &&
+                               fits(top.pieces[p + 1], top.pieces[p + 1].rowOffset - piece.length)) {
+                        view = &top.pieces[p + 1];
+                        from = view->rowOffset - piece.length;
+                    }
+                }
+                const std::size_t first = topPlaced[p];
+                const std::size_t offset = view ? placedIn(*view->source)[0] : 0;
+                for (std::size_t j = 0; j < piece.length; ++j) {
+                    if (view) {
+                        const std::uint32_t r = (*view->rows)[from + j];
+                        if (r != noRow && r < view->source->count && sameCell(view->source->at(r), piece.cells.get()[j])) {
+                            rows->push_back(entry(offset + r));
+                            continue;
+                        }
+                    }
+                    rows->push_back(entry(first + j));
+                }
+                continue;
+            }
+            const Node* source = piece.source.get();
+            const std::size_t offset =
+                !compact && source && source->count > 0 && source->viewDepth() == 0 ? placedIn(*source)[0] : noPlace;
+            for (std::size_t j = 0; j < piece.length; ++j) {
+                const std::uint32_t r = (*piece.rows)[piece.rowOffset + j];
+                if (r == noRow || !source || r >= source->count)
+                    rows->push_back(noRow);
+                else
+                    rows->push_back(entry(offset != noPlace ? offset + r : resolve(source, r)));
+            }
+            if (total >= noRow) return std::nullopt;
+        }
+        if (total >= noRow) return std::nullopt;
+        base->index();
+        View out;
+        out.source.storage_ = std::move(base);
+        out.rows = std::move(rows);
+        return out;
+    }
+
+    // What folded()'s row list depends on, so that lists of one shape (every column of a sheet
+    // edited alike after a sort) share one: the lengths of the plain lists their views read, and
+    // each piece's length and, for a view, its rows. Empty where a view reads a view, whose rows
+    // depend on more.
+    std::vector<std::uintptr_t> foldShape() const {
+        std::vector<std::uintptr_t> shape;
+        if (!storage_ || !storage_->foldsWhole()) return shape;
+        const std::vector<const Node*> sources = storage_->sources();
+        for (const Node* source : sources) {
+            if (source->viewDepth() > 0 || source->pieces.empty()) return {};
+            shape.push_back(source->count);
+        }
+        for (const Piece& piece : storage_->pieces) {
+            shape.push_back(piece.length);
+            // The rows of a run of cells other than empty ones follow its cells (see folded()).
+            if (piece.cells && piece.block != emptyBlock().get()) shape.push_back(reinterpret_cast<std::uintptr_t>(piece.block));
+            if (piece.cells) continue;
+            shape.push_back(reinterpret_cast<std::uintptr_t>(piece.rows.get()));
+            shape.push_back(piece.rowOffset);
+            shape.push_back(static_cast<std::uintptr_t>(
+                std::find(sources.begin(), sources.end(), piece.source.get()) - sources.begin()));
+        }
+        return shape;
+    }
+
+    // Shared storage is equal without a cell-by-cell comparison, piece by piece too: change
+    // detection over large documents relies on this (a column edited after a sort is compared
+    // with its version before, both mostly views of the same rows).
     friend bool operator==(const CowVector& a, const CowVector& b) {
         if (a.storage_ == b.storage_) return true;
         if (a.size() != b.size()) return false;
-        for (std::size_t k = 0; k < a.chunkCount(); ++k) {
-            const ChunkRead x = a.chunk(k);
-            const ChunkRead y = b.chunk(k);
-            if (x.data() != y.data() && !std::equal(x.begin(), x.end(), y.begin())) return false;
+        if (a.empty()) return true;
+        const Node& x = *a.storage_;
+        const Node& y = *b.storage_;
+        for (std::size_t row = 0, p = 0, q = 0; row < x.count;) {
+            const Piece& u = x.pieces[p];
+            const Piece& v = y.pieces[q];
+            const std::size_t i = row - x.starts[p], j = row - y.starts[q];
+            const std::size_t length = std::min(u.length - i, v.length - j);
+            if (!u.readsSameAs(i, v, j)) {
+                if (u.cells && v.cells) {
+                    if (!std::equal(u.cells.get() + i, u.cells.get() + i + length, v.cells.get() + j)) return false;
+                } else {
+                    for (std::size_t k = 0; k < length; ++k)
+                        if (!(u.at(i + k) == v.at(j + k))) return false;
+                }
+            }
+            row += length;
+            if (row >= x.starts[p + 1]) ++p;
+            if (row >= y.starts[q + 1]) ++q;
         }
         return true;
     }
@@ -394,6 +576,13 @@ private:
             const std::uint32_t r = (*rows)[rowOffset + j];
             if (r == noRow || !source || r >= source->count) return emptyCell();
             return source->at(r);
+        }
+
+        // Whether cells from j of `other` are, cell for cell, the ones from i here.
+        bool readsSameAs(std::size_t i, const Piece& other, std::size_t j) const {
+            if (cells) return other.cells && cells.get() + i == other.cells.get() + j;
+            return !other.cells && rows == other.rows && source == other.source &&
+                   rowOffset + i == other.rowOffset + j;
         }
 
         Piece slice(std::size_t from, std::size_t to) const {
@@ -647,6 +836,35 @@ private:
             pieces = std::move(out);
         }
 
+        // The distinct lists this node's views read, in the order first read.
+        std::vector<const Node*> sources() const {
+            std::vector<const Node*> out;
+            for (const Piece& piece : pieces)
+                if (!piece.cells && piece.source && std::find(out.begin(), out.end(), piece.source.get()) == out.end())
+                    out.push_back(piece.source.get());
+            return out;
+        }
+
+        // Whether folded() may take the plain lists this node's views read whole: they hold at
+        // most about twice its rows.
+        bool foldsWhole() const {
+            std::size_t total = 0;
+            for (const Node* source : sources()) total += source->count;
+            return total <= 2 * count + chunkSize;
+        }
+
+        std::size_t viewDepth() const {
+            std::size_t depth = 0;
+            const Node* seen = nullptr;
+            for (const Piece& piece : pieces) {
+                if (piece.cells) continue;
+                depth = std::max<std::size_t>(depth, 1);
+                if (piece.source && piece.source.get() != seen) depth = std::max(depth, 1 + piece.source->viewDepth());
+                seen = piece.source.get();
+            }
+            return depth;
+        }
+
         template <class Visit>
         void forEachBlock(Visit& visit) const {
             const Node* visited = nullptr;
@@ -661,6 +879,9 @@ private:
             }
         }
     };
+
+    static constexpr std::size_t noPlace = std::numeric_limits<std::size_t>::max();
+    static std::uint32_t entry(std::size_t r) { return r < noRow ? static_cast<std::uint32_t>(r) : noRow; }
 
     static const T& emptyCell() {
         static const T empty{};

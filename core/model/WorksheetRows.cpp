@@ -56,7 +56,10 @@ std::vector<std::optional<T>> pick(const CowVector<std::optional<T>>& list, cons
 // A long sheet's columns reordered become views of their cells through one list of the rows,
 // shared by every column: a sort keeps the order (4 bytes a row), not a copy of each column. A view
 // of a view reads the first view's list directly, through the two orders composed once for all
-// the columns that share them.
+// the columns that share them; a column that is partly a view (edited since a sort) is folded into
+// one view first, so that a read walks one level of views however many sorts and edits came
+// before. Lists that differ in a few rows only (a column edited, the others not) share every grid
+// chunk of rows where they agree.
 class Reordering {
 public:
     explicit Reordering(const std::vector<std::int64_t>& rows) : rows_(rows) {}
@@ -72,12 +75,26 @@ public:
         std::size_t length = rows_.size();
         while (length > 0 && !filled(rows_[length - 1])) --length;
         if (length == 0) return List();
-        if (auto view = cells.view()) return List::permuted(view->source, composed(view->rows), length);
-        return List::permuted(cells, direct(), length);
+        if (cells.viewDepth() == 0) return List::permuted(cells, runs(direct()), length);
+        if (auto view = cells.view(); view && view->source.viewDepth() == 0)
+            return List::permuted(view->source, runs(composed(view->rows)), length);
+        // Columns of one shape (edited alike) share one row list.
+        const std::vector<std::uintptr_t> shape = cells.foldShape();
+        if (!shape.empty())
+            for (const auto& [known, made] : shapes_)
+                if (known == shape)
+                    if (auto folded = cells.folded(false)) return List::permuted(folded->source, made, length);
+        if (auto folded = cells.folded()) {
+            std::vector<RowRun> made = runs(composition(*folded->rows));
+            if (!shape.empty()) shapes_.emplace_back(shape, made);
+            return List::permuted(folded->source, made, length);
+        }
+        return List(pick(cells, rows_));
     }
 
 private:
     using Rows = std::vector<std::uint32_t>;
+    static constexpr std::size_t chunk = Cells::chunkSize;
 
     static std::uint32_t entry(std::int64_t r) {
         return r >= 0 && r < static_cast<std::int64_t>(CowVector<double>::noRow) ? static_cast<std::uint32_t>(r)
@@ -97,19 +114,61 @@ private:
     std::shared_ptr<const Rows> composed(const std::shared_ptr<const Rows>& inner) {
         for (const auto& [from, made] : composed_)
             if (from == inner) return made;
+        auto rows = composition(*inner);
+        composed_.emplace_back(inner, rows);
+        return rows;
+    }
+
+    // This order read through `inner`.
+    std::shared_ptr<const Rows> composition(const Rows& inner) const {
         auto rows = std::make_shared<Rows>();
         rows->reserve(rows_.size());
         for (std::int64_t r : rows_) {
             const std::uint32_t at = entry(r);
-            rows->push_back(at < inner->size() ? (*inner)[at] : CowVector<double>::noRow);
+            rows->push_back(at < inner.size() ? inner[at] : CowVector<double>::noRow);
         }
-        composed_.emplace_back(inner, rows);
         return rows;
+    }
+
+    // The chunks of `list`, each read from a list made before where that one holds the same rows
+    // there. A list that agrees with none in most chunks is kept whole and offered to the next;
+    // else the chunks where it differs are kept alone.
+    std::vector<RowRun> runs(const std::shared_ptr<const Rows>& list) {
+        for (const auto& [from, made] : runs_)
+            if (from == list) return made;
+        const std::size_t chunks = (list->size() + chunk - 1) / chunk;
+        std::vector<RowRun> out(chunks);
+        std::size_t shared = 0;
+        for (std::size_t k = 0; k < chunks; ++k) {
+            const std::size_t from = k * chunk, count = std::min(chunk, list->size() - from);
+            for (const auto& whole : wholes_)
+                if (whole->size() == list->size() &&
+                    std::memcmp(whole->data() + from, list->data() + from, count * sizeof(std::uint32_t)) == 0) {
+                    out[k] = RowRun{whole, from};
+                    ++shared;
+                    break;
+                }
+        }
+        const bool keepWhole = 2 * shared < chunks;
+        if (keepWhole) wholes_.push_back(list);
+        for (std::size_t k = 0; k < chunks; ++k) {
+            if (out[k].rows) continue;
+            const std::size_t from = k * chunk, count = std::min(chunk, list->size() - from);
+            out[k] = keepWhole ? RowRun{list, from}
+                               : RowRun{std::make_shared<const Rows>(list->begin() + static_cast<std::ptrdiff_t>(from),
+                                                                     list->begin() + static_cast<std::ptrdiff_t>(from + count)),
+                                        0};
+        }
+        runs_.emplace_back(list, out);
+        return out;
     }
 
     const std::vector<std::int64_t>& rows_;
     std::shared_ptr<const Rows> direct_;
     std::vector<std::pair<std::shared_ptr<const Rows>, std::shared_ptr<const Rows>>> composed_;
+    std::vector<std::pair<std::vector<std::uintptr_t>, std::vector<RowRun>>> shapes_;
+    std::vector<std::shared_ptr<const Rows>> wholes_;
+    std::vector<std::pair<std::shared_ptr<const Rows>, std::vector<RowRun>>> runs_;
 };
 
 // The masked rows of every column, each once in increasing order, with the last place each takes

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/UnicodeText.hpp"
@@ -321,6 +322,116 @@ TEST(WorksheetSort, RowsInOrderAlreadyKeepSharingTheirCells) {
     EXPECT_TRUE(s.columns[1].texts->sharesStorageWith(*w.columns[1].texts));
     EXPECT_EQ(s.columns[2].values.vector(), (std::vector<Cell>{5.0}));
     EXPECT_FALSE(w.sorted(0, false).columns[0].values.sharesStorageWith(w.columns[0].values));
+}
+
+// Sorts of a long sheet interleaved with edits: a column edited after a sort is partly a view of
+// the rows before it, and sorting it again must not stack a view on that view (every read would
+// walk one level more per sort). Each version must keep reading as it did (undo and redo hand the
+// versions back), and a sort adds a row list per shape of column, not one per column.
+TEST(WorksheetSort, SortsBetweenEditsKeepOneLevelOfViews) {
+    constexpr std::size_t n = 16 * Cells::chunkSize + 123;
+    constexpr std::size_t width = 4;
+    std::vector<std::vector<Cell>> model(width);
+    std::vector<Column> columns;
+    unsigned seed = 11;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 500; };
+    for (std::size_t c = 0; c < width; ++c) {
+        for (std::size_t r = 0; r < n; ++r) model[c].push_back(static_cast<double>(next()) + 0.25 * c);
+        columns.push_back(column(std::string(1, static_cast<char>('A' + c)), model[c]));
+    }
+    Worksheet sheet(Uuid::random(), "Sheet", "", columns);
+
+    // The sort done over the plain cells: numbers first by value (ties in row order), then the
+    // rows with none, each column cut after its last filled cell.
+    const auto sortModel = [&model](std::size_t key, bool ascending) {
+        std::size_t rows = 0;
+        for (const auto& cells : model) rows = std::max(rows, cells.size());
+        const auto cell = [](const std::vector<Cell>& cells, std::size_t r) {
+            return r < cells.size() ? cells[r] : Cell();
+        };
+        std::vector<std::size_t> order(rows);
+        for (std::size_t r = 0; r < rows; ++r) order[r] = r;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const Cell x = cell(model[key], a), y = cell(model[key], b);
+            if (!x || !y) return x.has_value() && !y.has_value();
+            return ascending ? *x < *y : *x > *y;
+        });
+        for (auto& cells : model) {
+            std::vector<Cell> out;
+            for (std::size_t r : order) out.push_back(cell(cells, r));
+            while (!out.empty() && !out.back()) out.pop_back();
+            cells = std::move(out);
+        }
+    };
+    const auto heldBytes = [](const Worksheet& w, std::set<const void*>* seen) {
+        std::size_t bytes = 0;
+        for (const Column& c : w.columns)
+            c.values.forEachBlock([&](const void* block, std::size_t size) {
+                if (seen->insert(block).second) bytes += size;
+            });
+        return bytes;
+    };
+
+    struct Step {
+        enum Kind { sort, edit, insert, erase } kind;
+        std::size_t column;  // the key of a sort, the column edited
+        std::size_t at;      // the first row edited, inserted or erased
+        std::size_t count;
+    };
+    const std::vector<Step> steps{
+        {Step::sort, 0, 0, 1},       {Step::edit, 1, 5000, 2},    {Step::sort, 1, 0, 0},
+        {Step::edit, 2, 100, 3},     {Step::edit, 1, 9000, 1},    {Step::sort, 2, 0, 1},
+        {Step::insert, 0, 700, 90},  {Step::sort, 3, 0, 0},       {Step::insert, 0, 4100, 5000},
+        {Step::erase, 0, 30, 200},   {Step::edit, 0, 60000, 3},   {Step::sort, 0, 0, 1},
+        {Step::edit, 3, 0, 4096},    {Step::sort, 3, 0, 0},       {Step::sort, 1, 0, 1},
+    };
+    std::vector<std::pair<Worksheet, std::vector<std::vector<Cell>>>> versions{{sheet, model}};
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
+        if (step.kind == Step::sort) {
+            std::set<const void*> before;
+            heldBytes(sheet, &before);
+            const std::size_t rows = sheet.rowCount();
+            sheet = sheet.sorted(static_cast<std::int64_t>(step.column), step.count == 1);
+            sortModel(step.column, step.count == 1);
+            // A row list per shape of column: columns edited alike (all of them, by rows inserted
+            // or erased) or views through one list share one; a column edited alone has its own.
+            // Lists of columns edited in a few rows share the chunks where they agree: never more
+            // than three lists' worth among the four columns here (four without sharing).
+            const std::size_t added = heldBytes(sheet, &before);
+            EXPECT_LE(added, 3 * rows * sizeof(std::uint32_t)) << "step " << k;
+        } else {
+            for (std::size_t c = 0; c < width; ++c) {
+                Cells& cells = sheet.columns[c].values;
+                if (step.kind == Step::edit && c == step.column) {
+                    for (std::size_t r = step.at; r < step.at + step.count; ++r) {
+                        const Cell value = static_cast<double>(next()) - 0.5;
+                        cells.set(r, value);
+                        if (r >= model[c].size()) model[c].resize(r + 1);
+                        model[c][r] = value;
+                    }
+                } else if (step.kind == Step::insert) {
+                    cells.insert(step.at, step.count);
+                    model[c].insert(model[c].begin() + static_cast<std::ptrdiff_t>(step.at), step.count, Cell());
+                } else if (step.kind == Step::erase) {
+                    cells.erase(step.at, step.count);
+                    const auto from = model[c].begin() + static_cast<std::ptrdiff_t>(step.at);
+                    model[c].erase(from, from + static_cast<std::ptrdiff_t>(step.count));
+                }
+            }
+        }
+        for (std::size_t c = 0; c < width; ++c) {
+            EXPECT_LE(sheet.columns[c].values.viewDepth(), 1u) << "step " << k << " column " << c;
+            ASSERT_EQ(sheet.columns[c].values.vector(), model[c]) << "step " << k << " column " << c;
+        }
+        versions.emplace_back(sheet, model);
+    }
+    // Every version, as undo and redo give it back, reads as it did when it was made.
+    for (std::size_t v = 0; v < versions.size(); ++v)
+        for (std::size_t c = 0; c < width; ++c) {
+            EXPECT_EQ(versions[v].first.columns[c].values.vector(), versions[v].second[c]) << "version " << v;
+            EXPECT_TRUE(versions[v].first.columns[c].values == Cells(versions[v].second[c])) << "version " << v;
+        }
 }
 
 TEST(WorksheetPermuted, MasksOfRowsFarApartMove) {
