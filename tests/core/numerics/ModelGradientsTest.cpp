@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,23 @@ TEST(ModelGradients, ExpNonPositiveIsWithinAnUlpOfExp) {
         worst = std::max(worst, ulps(expNonPositive(a), std::exp(static_cast<long double>(a))));
     }
     EXPECT_LE(worst, 1.0);
+    // Arguments with every bit of their mantissa set at random, tiny ones, and those about the ends
+    // of the normal results (−708.396, below which exp is subnormal) and of the subnormal ones
+    // (−745.133, below which it rounds to 0): within an ulp there too, normal exactly where exp is.
+    std::mt19937_64 bits(20261218);
+    std::uniform_real_distribution<double> anywhere(-746, 0);
+    std::vector<double> arguments;
+    for (int i = 0; i < 200000; ++i) arguments.push_back(anywhere(bits));
+    for (int k = 1; k <= 1074; k += 7) arguments.push_back(-std::ldexp(1.0, -k));
+    for (const double end : {-708.3964185322641, -745.1332191019411})
+        for (int i = -2000; i <= 2000; ++i) arguments.push_back(end + 1e-6 * i);
+    double worstRandom = 0;
+    for (const double a : arguments) {
+        const double e = expNonPositive(a);
+        worstRandom = std::max(worstRandom, ulps(e, std::exp(static_cast<long double>(a))));
+        EXPECT_EQ(std::isnormal(e), std::isnormal(std::exp(a))) << a;
+    }
+    EXPECT_LE(worstRandom, 1.0);
     EXPECT_EQ(expNonPositive(-0.0), 1);
     EXPECT_EQ(expNonPositive(-708.3), std::exp(-708.3));
     EXPECT_EQ(expNonPositive(-745.1), std::exp(-745.1));  // the least subnormal
