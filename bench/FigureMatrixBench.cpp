@@ -6,9 +6,10 @@
 // (LUMETRAX_FIGURE_SEEDS="12,345", LUMETRAX_FIGURE_KEEP=1 to write their pages for review).
 //
 // Environment: LUMETRAX_FIGURE_FIRST (the first seed, default 0), LUMETRAX_FIGURE_COUNT (how many
-// seeds, default 2000: each of the twenty kinds first in twenty pages alone, twenty 2 × 2 and
-// twenty 3 × 2 figures; then, from seed 1200 on, of the widened space, each kind first in eight
-// pages alone and eight 2 × 2, 3 × 2, 3 × 3 and 4 × 3 figures), LUMETRAX_FIGURE_FAULTS (the file
+// seeds, default 2400: each of the twenty kinds first in twenty pages alone, twenty 2 × 2 and
+// twenty 3 × 2 figures; then, from seed 1200 on, of the widened space, each kind first in twelve
+// pages alone and twelve 2 × 2, 3 × 2, 3 × 3 and 4 × 3 figures, with what users set by hand:
+// legends in corners, top and right axes, annotations), LUMETRAX_FIGURE_FAULTS (the file
 // written, default figure-faults.md), LUMETRAX_FIGURE_PAGES (a folder: each seed's SVG, and every
 // tenth seed's PNG at 100 dpi, are written there, so that two builds' pages can be compared byte
 // for byte; none by default).
@@ -77,7 +78,7 @@ QString table(const std::map<QString, std::map<QString, int>>& counts) {
 }  // namespace
 
 static void BM_FigureMatrix(benchmark::State& state) {
-    const std::uint64_t first = setting("LUMETRAX_FIGURE_FIRST", 0), count = setting("LUMETRAX_FIGURE_COUNT", 2000);
+    const std::uint64_t first = setting("LUMETRAX_FIGURE_FIRST", 0), count = setting("LUMETRAX_FIGURE_COUNT", 2400);
     const char* path = std::getenv("LUMETRAX_FIGURE_FAULTS");
     const char* pagesSetting = std::getenv("LUMETRAX_FIGURE_PAGES");
     const QString pages = pagesSetting ? QString::fromLocal8Bit(pagesSetting) : QString();

@@ -6,9 +6,11 @@
 // menu makes them (PlotRules). The same seed always gives the same case, and a case's text names
 // everything it was made of, so that a page found at fault can be made again alone. Seeds from
 // `widenedFrom` on also draw titles and axis titles of two lines, 3 × 3 and 4 × 3 figures that
-// mix radar, pie, polar and 3D panels with cartesian ones, and names in Cyrillic, Greek, Korean,
-// Thai, Arabic, Hebrew and Devanagari or differing only at their end; the seeds before it make
-// the same pages as they always did.
+// mix radar, pie, polar and 3D panels with cartesian ones, names in Cyrillic, Greek, Korean,
+// Thai, Arabic, Hebrew and Devanagari or differing only at their end or in their middle, and
+// what a user sets by hand: a legend in a chosen corner (often the corner of an inset), a top
+// axis, a right Y axis, annotations with labels; the seeds before it make the same pages as they
+// always did.
 #pragma once
 
 #include <QString>
@@ -44,10 +46,16 @@ inline QString kindName(PlotKind kind) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-enum class Names { firms, countries, regions, ninoYears, months, scripts, russianMonths };
-inline constexpr std::array<const char*, 7> namesNames{"firms",  "CJK countries", "shared-beginning regions",
-                                                        "Niño years", "months", "cities in seven scripts",
-                                                        "Russian months"};
+enum class Names { firms, countries, regions, ninoYears, months, scripts, russianMonths, periods, stations };
+inline constexpr std::array<const char*, 9> namesNames{"firms",
+                                                        "CJK countries",
+                                                        "shared-beginning regions",
+                                                        "Niño years",
+                                                        "months",
+                                                        "cities in seven scripts",
+                                                        "Russian months",
+                                                        "periods differing at their end",
+                                                        "stations differing in their middle"};
 
 inline const std::array<std::string, 12>& namesOf(Names names) {
     static const std::array<std::string, 12> firms{"General Motors Corporation",
@@ -106,11 +114,36 @@ inline const std::array<std::string, 12>& namesOf(Names names) {
         "Температура поверхности моря, июль",    "Температура поверхности моря, август",
         "Температура поверхности моря, сентябрь", "Температура поверхности моря, октябрь",
         "Температура поверхности моря, ноябрь",  "Температура поверхности моря, декабрь"};
+    // A mortality record by year of a war: the names differ only in their last characters.
+    static const std::array<std::string, 12> periods = [] {
+        std::array<std::string, 12> p;
+        for (int i = 0; i < 12; ++i)
+            p[static_cast<std::size_t>(i)] = "Deaths from zymotic diseases per 1,000 soldiers, Apr " +
+                                             std::to_string(1854 + i) + "–Mar " + std::to_string(1855 + i);
+        return p;
+    }();
+    static const std::array<std::string, 12> stations{
+        "Monthly mean rainfall at Kew Gardens station, 1961–1990 average",
+        "Monthly mean rainfall at Armagh Observatory station, 1961–1990 average",
+        "Monthly mean rainfall at Oxford Radcliffe station, 1961–1990 average",
+        "Monthly mean rainfall at Durham University station, 1961–1990 average",
+        "Monthly mean rainfall at Ben Nevis summit station, 1961–1990 average",
+        "Monthly mean rainfall at Stornoway Airport station, 1961–1990 average",
+        "Monthly mean rainfall at Valentia Island station, 1961–1990 average",
+        "Monthly mean rainfall at Eskdalemuir station, 1961–1990 average",
+        "Monthly mean rainfall at Lerwick station, 1961–1990 average",
+        "Monthly mean rainfall at Sheffield Weston Park station, 1961–1990 average",
+        "Monthly mean rainfall at Cambridge NIAB station, 1961–1990 average",
+        "Monthly mean rainfall at Aberporth station, 1961–1990 average"};
     switch (names) {
         case Names::scripts:
             return scripts;
         case Names::russianMonths:
             return russianMonths;
+        case Names::periods:
+            return periods;
+        case Names::stations:
+            return stations;
         case Names::months:
             return months;
         case Names::firms:
@@ -135,6 +168,10 @@ struct InsetCase {
     double width = 0.4, height = 0.4;  // fractions of the host's plot rectangle
 };
 
+// Where the legend stands: placed by the page, or in a corner the user chose.
+enum class LegendPlace { automatic, topLeft, topRight, bottomLeft, bottomRight };
+inline constexpr std::array<const char*, 5> legendPlaceNames{"auto", "TL", "TR", "BL", "BR"};
+
 struct GraphCase {
     PlotKind kind = PlotKind::line;
     double widthCM = 12, heightCM = 9, fontSize = 12;  // of a graph alone; a panel takes its figure's font
@@ -142,6 +179,10 @@ struct GraphCase {
     Names names = Names::firms;
     std::vector<InsetCase> insets;
     bool twoLineTitles = false;  // a page title and X and Y titles of two lines each
+    LegendPlace legend = LegendPlace::automatic;
+    bool topAxis = false;     // with a title
+    bool rightAxis = false;   // the last series on a right Y axis
+    int annotations = 0;      // labelled texts and arrows over the data
 };
 
 enum class Arrangement { alone, twoByTwo, threeByTwo, threeByThree, fourByThree };
@@ -169,6 +210,11 @@ inline QString describe(const GraphCase& g, bool panel) {
     if (!panel) s += QString(" %1 x %2 cm %3 pt").arg(g.widthCM).arg(g.heightCM).arg(g.fontSize);
     s += QString(", %1 series of %2").arg(g.series).arg(namesNames[static_cast<int>(g.names)]);
     if (g.twoLineTitles) s += ", titles of two lines";
+    if (g.legend != LegendPlace::automatic)
+        s += QString(", legend set in %1").arg(legendPlaceNames[static_cast<int>(g.legend)]);
+    if (g.topAxis) s += ", top axis";
+    if (g.rightAxis) s += ", right axis";
+    if (g.annotations > 0) s += QString(", %1 annotations").arg(g.annotations);
     for (const InsetCase& inset : g.insets) s += ", " + describe(inset);
     return s;
 }
@@ -189,7 +235,7 @@ inline QString describe(const Case& c) {
 }
 
 // The first seed whose case is drawn from the widened space (titles of two lines, 3 × 3 and 4 × 3
-// figures, names in seven more scripts).
+// figures, names in seven more scripts, and what a user sets by hand).
 inline constexpr std::uint64_t widenedFrom = 1200;
 
 // What a widened case draws besides, from a generator of its own so that the rest of the case is
@@ -200,6 +246,41 @@ inline void widenLinesAndScripts(GraphCase& g, std::mt19937_64& random) {
     for (InsetCase& inset : g.insets)
         if (pick(4) == 0) inset.names = Names::scripts;
     g.twoLineTitles = pick(3) == 0;
+}
+
+inline bool hasCartesianAxes(PlotKind kind) {
+    return !isSpecial(kind) && !is3D(kind);
+}
+
+// What a user sets by hand on a graph of a widened case, drawn from a generator of its own so that
+// the rest of the case is drawn as before.
+inline void setByHand(GraphCase& g, std::mt19937_64& random) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    const bool legend = g.kind != PlotKind::box && g.kind != PlotKind::violin && g.kind != PlotKind::heatmap &&
+                        !is3D(g.kind);
+    // Names not already drawn in other scripts may differ at their end or in their middle.
+    const bool otherScript = g.names == Names::scripts || g.names == Names::russianMonths;
+    if (pick(3) == 0 && !otherScript) g.names = pick(2) == 0 ? Names::periods : Names::stations;
+    for (InsetCase& inset : g.insets)
+        if (pick(4) == 0 && inset.names != Names::scripts) inset.names = pick(2) == 0 ? Names::periods : Names::stations;
+    if (legend && pick(2) == 0) {
+        g.legend = static_cast<LegendPlace>(1 + pick(4));
+        // Often the corner of an inset: the legend stands beside it.
+        if (!g.insets.empty() && pick(2) == 0) {
+            const Corner wanted = static_cast<Corner>(static_cast<int>(g.legend) - 1);
+            InsetCase& first = g.insets.front();
+            for (InsetCase& other : g.insets)
+                if (other.corner == wanted) other.corner = first.corner;
+            first.corner = wanted;
+        }
+    }
+    if (hasCartesianAxes(g.kind)) {
+        g.topAxis = pick(4) == 0;
+        g.rightAxis = g.series >= 2 && g.kind != PlotKind::box && g.kind != PlotKind::violin &&
+                      g.kind != PlotKind::heatmap && pick(5) == 0;
+        const bool annotated = g.kind != PlotKind::box && g.kind != PlotKind::violin && g.kind != PlotKind::heatmap;
+        g.annotations = annotated ? std::max(0, pick(5) - 2) : 0;
+    }
 }
 
 // The case of a seed. The kind of the first graph and the arrangement run through every value in
@@ -249,6 +330,8 @@ inline Case caseOf(std::uint64_t seed) {
     auto widen = [&] {
         if (!widened) return;
         for (GraphCase& g : c.graphs) widenLinesAndScripts(g, lines);
+        std::mt19937_64 byHand(seed * 0xD1B54A32D192ED03ULL + 5);
+        for (GraphCase& g : c.graphs) setByHand(g, byHand);
     };
     if (c.arrangement == Arrangement::alone) {
         c.graphs.push_back(graphOf(first, insets));
@@ -424,6 +507,54 @@ inline Inset insetAt(const Uuid& graph, const InsetCase& c) {
     return Inset(Uuid::random(), graph, left ? m : 1 - c.width - m, top ? m : 1 - c.height - m, c.width, c.height);
 }
 
+// The labels of a widened case's annotations: texts the user sets at a point of the data, which
+// the page places nothing over but does not move.
+inline constexpr std::array<const char*, 2> annotationTexts{"Recession of 1937–38", "Korean War begins"};
+
+// The legend's corner, the axes and the annotations a widened case sets on its graph (made with
+// `salt`: the annotations point at its first series' values).
+inline void setByHand(Graph& g, const GraphCase& gc, std::uint64_t salt) {
+    switch (gc.legend) {
+        case LegendPlace::automatic:
+            break;
+        case LegendPlace::topLeft:
+            g.legend.position = LegendPosition::topLeft;
+            break;
+        case LegendPlace::topRight:
+            g.legend.position = LegendPosition::topRight;
+            break;
+        case LegendPlace::bottomLeft:
+            g.legend.position = LegendPosition::bottomLeft;
+            break;
+        case LegendPlace::bottomRight:
+            g.legend.position = LegendPosition::bottomRight;
+            break;
+    }
+    if (gc.topAxis) g.topAxis = TopAxis(AxisTransform::same, "Year of the record");
+    if (gc.rightAxis && g.plots.size() >= 2) {
+        g.useY2 = true;
+        g.plots.back().onRightAxis = true;
+        g.y2Axis.title = "Capital stock (million USD)";
+    }
+    if (gc.annotations > 0) {
+        // Over the first series' values: a labelled point and a labelled arrow.
+        const std::vector<std::optional<double>> v = seriesValues(0, 24, salt, 400);
+        const auto& labels = annotationTexts;
+        std::vector<Annotation> notes;
+        for (int i = 0; i < gc.annotations; ++i) {
+            const int k = i == 0 ? 3 : 15;
+            const double x = 1935 + k, y = *v[static_cast<std::size_t>(k)];
+            if (i == 0)
+                notes.emplace_back(Uuid::random(), AnnotationKind::text, x, y, 0, 0, labels[0], RGBAColor::black, 1,
+                                   LineStyle::solid, 1);
+            else
+                notes.emplace_back(Uuid::random(), AnnotationKind::arrow, x - 3, y * 1.25, x, y, labels[1],
+                                   RGBAColor::black, 1, LineStyle::solid, 1);
+        }
+        g.annotations = std::move(notes);
+    }
+}
+
 // A case made: the project and the page to export, with the graphs the page shows (panels or the
 // graph alone, in order) and the graphs drawn as their insets.
 struct Scene {
@@ -447,6 +578,7 @@ inline Scene sceneOf(const Case& c) {
             g.xAxis.title = "Year of the record\n(calendar year)";
             g.yAxis.title = "Gross investment\n(million USD of 1947)";
         }
+        setByHand(g, gc, salt);
         g.widthCM = gc.widthCM;
         g.heightCM = gc.heightCM;
         g.fontSize = c.arrangement == Arrangement::alone ? gc.fontSize : c.fontSize;

@@ -15,6 +15,11 @@
 //   where that is smaller, and none under 4 points;
 // - "one line a text": every text element of the file holds one line (a reader sets a line
 //   break inside one as a blank and runs the text on past its place).
+// - "legend left out": a graph alone or a figure's panel of at least 5 × 4 cm (at 9 pt, larger
+//   in proportion to larger text) whose legend is shown shows at least one of its entries,
+//   whatever its names and wherever it was set;
+// - an annotation's label is the user's to place: only its graph's legend, which the page places,
+//   counts against it.
 // Each fault names the check, the kind of the graph it lies in and what was found.
 #pragma once
 
@@ -22,6 +27,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -34,9 +40,9 @@
 namespace lumetrax::testing::figures {
 
 inline const QStringList& checkNames() {
-    static const QStringList names{"text over text",      "text across frame", "names alike",
+    static const QStringList names{"text over text",      "text across frame",   "names alike",
                                    "one size per role",   "special inset chart", "file against tap",
-                                   "text floor",          "one line a text"};
+                                   "text floor",          "one line a text",     "legend left out"};
     return names;
 }
 
@@ -140,6 +146,18 @@ inline std::vector<Label> labelsOf(const std::vector<FileText>& texts, const std
     return labels;
 }
 
+// A pie's legend row names its slice and then its share ("General Motors…  12.3%"): the name.
+inline std::string withoutShare(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty() || s.back() != '%') return s;
+    std::size_t at = s.size() - 1;
+    while (at > 0 && (std::isdigit(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '.')) --at;
+    if (at == s.size() - 1 || at == 0 || s[at - 1] != ' ') return s;
+    s.resize(at);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 inline QString quoted(const Label& label, const std::vector<FileText>& texts) {
     const FileText& first = texts[label.lines.front()];
     Rect bounds = first.bounds;
@@ -205,6 +223,38 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         shown[i] = read.texts[i].clip ? intersection(read.texts[i].box, polygonOf(*read.texts[i].clip))
                                       : read.texts[i].box;
 
+    // An annotation's label stands where the user set it: what the page places keeps off it (a
+    // legend), but where it runs across its frame, meets another annotation's label or a text of
+    // another frame (an inset the user set over it), neither was placed by the page.
+    auto annotation = [&](std::size_t i) {
+        return std::any_of(annotationTexts.begin(), annotationTexts.end(),
+                           [&](const char* t) { return read.texts[i].text == t; });
+    };
+    // Whether a text is a legend's: a part of a series' name as shortened, or its count of the
+    // entries left out, set level. A number is a tick label, though a name holds its digits
+    // ("2002–2003"), and a turned name is a Y title.
+    auto legendText = [&](std::size_t i) {
+        const FileText& t = read.texts[i];
+        if (t.box.size() != 4 || std::abs(t.box[1].y - t.box[0].y) > 1e-6) return false;
+        std::string s = t.text;
+        if (s.starts_with(ellipsis + " and")) return true;
+        if (numeric(s)) return false;
+        for (std::size_t at = s.find(ellipsis); at != std::string::npos; at = s.find(ellipsis))
+            s.erase(at, ellipsis.size());
+        s = squeezed(s);
+        if (s.size() < 3) return false;
+        for (int k = 0; k < static_cast<int>(namesNames.size()); ++k)
+            for (const std::string& name : namesOf(static_cast<Names>(k)))
+                if (squeezed(name).find(s) != std::string::npos) return true;
+        return false;
+    };
+    auto usersOwn = [&](std::size_t i, std::size_t j) {
+        if (annotation(i) && annotation(j)) return true;
+        if (annotation(i) == annotation(j)) return false;
+        const std::size_t other = annotation(i) ? j : i;
+        return owner[i] != owner[j] || !legendText(other);
+    };
+
     // Text over text, and under a later inset.
     for (std::size_t i = 0; i < read.texts.size(); ++i) {
         const FileText& a = read.texts[i];
@@ -212,7 +262,7 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         const Rect ra = boundsOfPoints(shown[i]);
         for (std::size_t j = i + 1; j < read.texts.size(); ++j) {
             const FileText& b = read.texts[j];
-            if (blank(b.text) || !meet(ra, boundsOfPoints(shown[j]))) continue;
+            if (blank(b.text) || usersOwn(i, j) || !meet(ra, boundsOfPoints(shown[j]))) continue;
             const double common = areaOf(intersection(shown[i], shown[j]));
             const double smaller = std::min(areaOf(a.box), areaOf(b.box));
             if (common <= 0.2 * smaller) continue;
@@ -233,7 +283,7 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         // A graph's text over one of its insets covers the inset's plot, or lies under the inset
         // drawn after it.
         for (const Area& inset : areas) {
-            if (inset.kind != Area::Kind::inset || &inset == &areas[owner[i]]) continue;
+            if (inset.kind != Area::Kind::inset || &inset == &areas[owner[i]] || annotation(i)) continue;
             if (!within(inset.rect, areas[owner[i]].rect, 0.5)) continue;
             const double over = areaOf(intersection(shown[i], polygonOf(inset.rect)));
             if (over > 0.2 * areaOf(a.box))
@@ -249,7 +299,7 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
     // Text across its frame, or cut by a clip within it.
     for (std::size_t i = 0; i < read.texts.size(); ++i) {
         const FileText& t = read.texts[i];
-        if (blank(t.text)) continue;
+        if (blank(t.text) || annotation(i)) continue;
         const Area& frame = areas[owner[i]];
         if (!within(t.bounds, frame.rect, 0.1)) {
             const Rect in = clippedTo(t.bounds, frame.rect);
@@ -277,10 +327,18 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
             (label.cut ? cutNames : whole).push_back(&label);
         }
         std::set<std::string> told;
+        // A top axis names each group again above the plot: the same name at the same place
+        // along the axis is one name, shown twice.
+        auto again = [&](const Label& x, const Label& y) {
+            const Rect a = read.texts[x.lines.front()].bounds, b = read.texts[y.lines.front()].bounds;
+            return (std::abs(a.x - b.x) < 0.01 && std::abs(a.width - b.width) < 0.01) ||
+                   (std::abs(a.y - b.y) < 0.01 && std::abs(a.height - b.height) < 0.01);
+        };
         for (std::size_t i = 0; i < cutNames.size(); ++i) {
             const std::string s = squeezed(stem(cutNames[i]->text));
             for (std::size_t j = i + 1; j < cutNames.size(); ++j)
-                if (squeezed(stem(cutNames[j]->text)) == s && told.insert(s).second)
+                if (squeezed(stem(cutNames[j]->text)) == s && !again(*cutNames[i], *cutNames[j]) &&
+                    told.insert(s).second)
                     add("names alike", areas[a],
                         QString("%1 and %2 read alike")
                             .arg(quoted(*cutNames[i], read.texts), quoted(*cutNames[j], read.texts)));
@@ -301,7 +359,8 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
         // A pie's numbers are its slices' shares, not ticks.
         if (numeric(label.text)) return gc.kind == PlotKind::pie ? "slice labels" : "tick labels";
-        const std::string s = squeezed(stem(label.text));
+        const std::string s =
+            squeezed(stem(gc.kind == PlotKind::pie ? withoutShare(label.text) : label.text));
         if (s.size() < 3) return {};
         const Graph& g = graphOf(area);
         auto inTitle = [&](const std::string& title) {
@@ -349,6 +408,44 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                 list << QString("%1 pt (%2)").arg(size).arg(QStringList(kinds.begin(), kinds.end()).join(", "));
             add("one size per role", areas[owner[*large]], role + " in " + list.join(", "));
         }
+    }
+
+    // A legend shown has an entry: some text of the graph's frame, level, is a series' name or
+    // a part of one as shortened (its ellipses aside).
+    for (const Area& a : areas) {
+        if (a.kind == Area::Kind::inset || (a.kind == Area::Kind::page && c.arrangement != Arrangement::alone)) continue;
+        const GraphCase& gc = c.graphs[static_cast<std::size_t>(a.graph)];
+        if (!graphOf(a).legend.visible || gc.kind == PlotKind::box || gc.kind == PlotKind::violin ||
+            gc.kind == PlotKind::heatmap || is3D(gc.kind))
+            continue;
+        // A page of 5 × 4 cm at 9 pt holds an entry beside its axes' texts; one of larger text
+        // needs as much more.
+        const double font = c.arrangement == Arrangement::alone ? gc.fontSize : c.fontSize;
+        const double grown = std::max(1.0, font / 9);
+        const double leastWidth = 5 / 2.54 * 72 * grown, leastHeight = 4 / 2.54 * 72 * grown;
+        if (a.rect.width < leastWidth - 0.5 || a.rect.height < leastHeight - 0.5) continue;
+        std::vector<std::string> names;
+        for (int i = 0; i < std::clamp(gc.series, 1, 12); ++i)
+            names.push_back(squeezed(namesOf(gc.names)[static_cast<std::size_t>(i)]));
+        bool entry = false;
+        for (const Label& label : labels) {
+            const FileText& t = read.texts[label.lines.front()];
+            if (owner[label.lines.front()] != static_cast<std::size_t>(&a - areas.data()) || t.box.size() != 4 ||
+                std::abs(t.box[1].y - t.box[0].y) > 1e-6)
+                continue;
+            std::string s = squeezed(gc.kind == PlotKind::pie ? withoutShare(label.text) : label.text);
+            for (std::size_t at = s.find(ellipsis); at != std::string::npos; at = s.find(ellipsis))
+                s.erase(at, ellipsis.size());
+            if (s.size() < 3) continue;
+            entry = entry || std::any_of(names.begin(), names.end(),
+                                         [&](const std::string& name) { return name.find(s) != std::string::npos; });
+        }
+        if (!entry)
+            add("legend left out", a,
+                QString("no entry of the legend of %1 series of %2 in %3")
+                    .arg(gc.series)
+                    .arg(namesNames[static_cast<int>(gc.names)])
+                    .arg(text(a.rect)));
     }
 
     // A chart drawn in an inset keeps a third of the inset across.

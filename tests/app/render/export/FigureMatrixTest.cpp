@@ -1,8 +1,10 @@
 // Pages of papers' figures made from seeds (FigureCases: every page kind, alone or as a panel of
 // 2 × 2, 3 × 2, 3 × 3 and 4 × 3 figures, 5 × 4 to 17 × 17 cm, 6 to 12 pt, one to twelve series of
 // long names in Latin, Chinese, Japanese and seven more scripts or names sharing a long
-// beginning, titles of one or two lines, none, one or two insets of any kind), exported to SVG and read back (FigureReading), each held to what a reader asks of its
-// texts (FigureChecks). A fixed sample of seeds runs here; bench/FigureMatrixBench runs the whole
+// beginning or differing at their end or in their middle, titles of one or two lines, none, one
+// or two insets of any kind, legends set by hand in a corner, top and right axes, annotations),
+// exported to SVG and read back (FigureReading), each held to what a reader asks of its texts
+// (FigureChecks). A fixed sample of seeds runs here; bench/FigureMatrixBench runs the whole
 // matrix. A failure names its case by seed: LUMETRAX_FIGURE_SEEDS="12,345" runs those seeds
 // alone, and LUMETRAX_FIGURE_KEEP=1 writes their pages (PNG, PDF, SVG and project) for review.
 #include <QtTest>
@@ -38,10 +40,15 @@ namespace {
 // of its angle labels, a waterfall inset too small for its box beside its margins, a Chinese name
 // and the Y title that holds it kept apart, in an inset's legend and in a panel's title, titles
 // of two lines and names in seven scripts on a page alone and in a 3 × 3 figure of 3D, pie and
-// cartesian panels at 7 pt), and the pages of known faults below.
-const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,    12,  14,  17,  19,  31,  230,  793,
-                                        495, 61,  186, 11,  608,  130, 173, 944, 24,  264, 168,  1068,
-                                        982, 449, 728, 931, 1402, 1262};
+// cartesian panels at 7 pt), a 2 × 2 figure whose pie panel shows its legend and a small radar's
+// legend, what a user sets by hand (1203: a legend set in the corner of an inset and a top axis;
+// 1205: a top axis; 1262: annotations over tick labels and a legend set beside an inset; 1694: a
+// 4 × 3 figure with a polar legend set in a corner, a legend beside a top and a right axis, box
+// names repeated on a top axis, names differing at their end or in their middle), and the pages
+// of known faults below.
+const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,   12,  14,  17,  19,  31,   230,  793,  495,  61,
+                                        186, 11,  608, 130, 173, 944, 24,  264, 168, 1068, 982,  449,  728,  931,
+                                        92,  194, 1402, 1262, 1203, 1205, 1694};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
