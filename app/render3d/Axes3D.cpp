@@ -191,16 +191,30 @@ Rect Scene3D::drawAxis(const std::vector<Axis3D::Tick>& ticks, BoxPoint from, Bo
             for (const Rect& label : labelRects)
                 if (overlaps(box(), label) && label.minX() - 0.2 * fs - s.height >= 0)
                     at.x = std::min(at.x, label.minX() - 0.2 * fs);
+            // A label it cannot move out past (the page's edge is near) it keeps above.
+            for (const Rect& label : labelRects)
+                if (overlaps(box(), label)) at.y = std::max(least, label.minY() - 0.2 * fs - s.width / 2);
             for (const Rect& other : titleRects)
                 if (overlaps(box(), other)) at.y = std::max(least, other.minY() - 0.2 * fs - s.width / 2);
             return at;
         };
+        // Where moving up is not enough, it is set within the height above what it would cover,
+        // and left out where not even a shortened title fits there.
         if (rotateTitle)
-            for (const Rect& other : titleRects) {
+            for (int round = 0; round < 4 && !lines.empty(); ++round) {
                 const Size s = TextLines::blockSize(lines);
                 const Point at = turnedAt(s);
-                if (overlaps({at.x - s.height, at.y - s.width / 2, s.height, s.width}, other))
-                    lines = fit(std::min(length, other.minY() - 0.2 * fs - ceiling));
+                const Rect box{at.x - s.height, at.y - s.width / 2, s.height, s.width};
+                double room = length;
+                bool met = false;
+                for (const std::vector<Rect>* rects : {&labelRects, &titleRects})
+                    for (const Rect& other : *rects)
+                        if (overlaps(box, other)) {
+                            room = std::min(room, other.minY() - 0.2 * fs - ceiling);
+                            met = true;
+                        }
+                if (!met) break;
+                lines = room > 0 ? fit(room) : std::vector<MeasuredText>{};
             }
         if (measuring)
             for (const MeasuredText& line : lines)
