@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +84,8 @@ public:
     // is that this thread waits for a piece a helper has begun (one piece's work, unless the system
     // pauses that helper). A piece whose work throws on a helper is done again on this thread, where
     // the exception passes through.
-    void share(std::size_t pieces, std::function<void(std::size_t)> work) {
+    // Answers the seconds this thread waited for the helpers' pieces after it had none left to claim.
+    double share(std::size_t pieces, std::function<void(std::size_t)> work) {
         auto pass = std::make_shared<SharedPass>(std::move(work), pieces);
         {
             std::lock_guard lock(mutex_);
@@ -104,8 +106,10 @@ public:
             }
             pass->finished();
         }
+        const auto waitStart = std::chrono::steady_clock::now();
         for (std::size_t d; (d = pass->done.load(std::memory_order_acquire)) < pieces;)
             pass->done.wait(d, std::memory_order_acquire);
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
         {
             std::lock_guard lock(mutex_);
             if (current_ == pass) current_.reset();
@@ -113,6 +117,7 @@ public:
         if (error) std::rethrow_exception(error);
         for (std::size_t i = 0; i < pieces; ++i)
             if (pass->failed[i]) pass->work(i);
+        return waited;
     }
 
 private:

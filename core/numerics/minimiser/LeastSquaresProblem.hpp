@@ -729,12 +729,19 @@ private:
     }
 
     // A pass shared with the helpers (HelperThreads::share) over every piece, timed as runPieces.
+    // Where this thread waited for the helpers' pieces longer than it worked on its own (helpers
+    // the system pauses, on a machine busy with other work), the rest of the minimisation runs
+    // here alone at once: a pass on one thread would have been faster.
     void sharePieces(std::function<void(std::size_t)> work) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
-        runner_->share(pieceCount(), std::move(work));
-        noteTimedPass(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
-                      processSeconds() - cpuStart);
+        const double waited = runner_->share(pieceCount(), std::move(work));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (waited > wall - waited) {
+            runner_.reset();
+            return;
+        }
+        noteTimedPass(wall, processSeconds() - cpuStart);
     }
 
     void noteTimedPass(double wall, double cpu) {
