@@ -43,6 +43,7 @@ REPETITIONS = {
     "LongWorkBench": 1,
     "BatchRunBench": 1,
     "GraphExportBench": 1,
+    "FitSpeedBench": 1,  # each case already takes the median of its own interleaved rounds with curve_fit
     "SeriesDrawingBench": 1,
     "LayoutBench": 1,
     "PlotMakingBench": 1,
