@@ -43,7 +43,7 @@ std::optional<TopTicks> topTicks(AxisTransform transform, const ResolvedAxis& ax
 void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax,
                                const Mapper& mx, const Rect& plot, double tickLen, double gap, const Font& font,
                                DrawingContext& ctx, const TickLabelRow* names,
-                               const std::vector<MeasuredText>* titleLines) const {
+                               const std::vector<MeasuredText>* titleLines, double raise) const {
     const std::optional<TopTicks> ticks = topTicks(transform, ax);
     if (!ticks) return;
     // Like the bottom ticks: inward ones hang into the plot, outward ones stand above it.
@@ -77,7 +77,7 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
     ctx.strokePath();
     ctx.restoreGState();
 
-    const double baseline = plot.minY() - (d < 0 ? tickLen : 0) - 0.6 * gap;
+    const double baseline = plot.minY() - (d < 0 ? tickLen : 0) - 0.6 * gap - raise;
     double tallest = 0;
     const std::size_t n = std::min(ticks->major.size(), ticks->labels.size());
     std::vector<std::optional<double>> xs(n);

@@ -466,9 +466,16 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     l.top = l.title ? m + height(*l.titleLines) + 2 * gap : std::max(m, 0.6 * l.xLabelH);
     if (l.yExponent || l.y2Exponent) l.top = std::max(l.top, gap + m + l.xLabelH);
     double topAxisBand = 0;
+    l.topLabelRaise = 0;
     if (graph.topAxis) {
         const double titleBlock = !graph.topAxis->title.empty() ? gap + height(*l.topAxisTitleLines) : 0;
-        topAxisBand = gap + l.xLabelH + (graph.xAxis.ticksInward ? 0 : l.tickLen) + titleBlock;
+        const double tick = graph.xAxis.ticksInward ? 0 : l.tickLen;
+        // Labels reaching past the plot's side (names, a first number centred on its corner)
+        // would meet the top Y labels there.
+        const double yRise = 0.5 * std::max(l.yLabels.empty() ? 0.0 : largestHeight(l.yLabels),
+                                            l.y2Labels.empty() ? 0.0 : largestHeight(l.y2Labels));
+        if (yRise > 0) l.topLabelRaise = std::max(0.0, yRise + 0.2 * gap - tick - 0.6 * gap);
+        topAxisBand = gap + l.xLabelH + tick + l.topLabelRaise + titleBlock;
         l.top += topAxisBand;
     }
     // Below a panel's letter: what stands above the plot's top left corner (the top Y label, the

@@ -130,6 +130,9 @@ struct PlotRenderer::Layout {
     std::optional<PlotRenderer::LegendRoom> legendRoom;
     // What stands between the plot's top and a legend above it: a top axis's ticks, labels and title.
     double legendLift = 0;
+    // How much higher than its ticks and a part of the gap a top axis's labels stand, to keep
+    // clear of the top Y labels, which rise half their height above the plot.
+    double topLabelRaise = 0;
 
     Rect plot;
     std::array<Mapper, 3> maps;     // X, left Y, right Y

@@ -120,7 +120,9 @@ private slots:
             << "y2 gone" << 6.0 << 4.5 + 3.5 + 12.0 + 5.0 << 23.0 << 31.0;
         // Top += gap + xLabelH + tickLen + gap + title height.
         QTest::newRow("top axis") << "top axis" << 6.0 + 3.5 + 10 + 4.5 + 3.5 + titleH << 8.5 << 23.0 << 31.0;
-        QTest::newRow("top axis, inward, untitled") << "top axis inward" << 6.0 + 3.5 + 10 << 8.5 << 18.5 << 26.5;
+        // Inward, the labels rise clear of the top Y label (half its 10 points, less 0.4 gap).
+        QTest::newRow("top axis, inward, untitled")
+            << "top axis inward" << 6.0 + 3.5 + 10 + (5 - 0.4 * 3.5) << 8.5 << 18.5 << 26.5;
     }
     void margins() {
         QFETCH(QString, change);
