@@ -71,6 +71,10 @@ void PlotRenderer::drawAxisLabels(const Pass& pass, DrawingContext& ctx) const {
                 return;
             }
             const Text& label = l.xLabels[i];
+            // A level label the page cannot hold whole (the last number of an inset a few
+            // points wide, its labels at the floor) is left out, as thinned.
+            if (xRow.stand == NameStand::level && (px - label.size.width / 2 < -0.01 || px + label.size.width / 2 > W + 0.01))
+                return;
             const TickLabelFit::Placement at = TickLabelFit::place(xRow.stand, px, xLabelY, label.size, true);
             placeText(label.text, label.size, at.anchor, at.offset, ctx, at.angle);
         },
