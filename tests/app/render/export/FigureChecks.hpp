@@ -17,7 +17,7 @@
 //   break inside one as a blank and runs the text on past its place).
 // - "legend left out": a graph alone or a figure's panel of at least 5 × 4 cm (at 9 pt, larger
 //   in proportion to larger text) whose legend is shown shows at least one of its entries,
-//   whatever its names and wherever it was set;
+//   whatever its names and wherever it was set (a ternary chart of one series draws none);
 // - an annotation's label is the user's to place: only its graph's legend, which the page places,
 //   counts against it.
 // Each fault names the check, the kind of the graph it lies in and what was found.
@@ -344,6 +344,8 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                             .arg(quoted(*cutNames[i], read.texts), quoted(*cutNames[j], read.texts)));
             for (const Label* w : whole) {
                 const std::string other = squeezed(stem(w->text));
+                // An axis title names its series with their unit: it is no other name.
+                if (other.ends_with("(millionUSD)") || other.ends_with("(°C)")) continue;
                 if (other.size() > s.size() && other.starts_with(s) && told.insert(s).second)
                     add("names alike", areas[a],
                         QString("%1 reads as %2").arg(quoted(*cutNames[i], read.texts), quoted(*w, read.texts)));
@@ -415,8 +417,9 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
     for (const Area& a : areas) {
         if (a.kind == Area::Kind::inset || (a.kind == Area::Kind::page && c.arrangement != Arrangement::alone)) continue;
         const GraphCase& gc = c.graphs[static_cast<std::size_t>(a.graph)];
+        // A ternary chart of one series names it nowhere: it draws no legend.
         if (!graphOf(a).legend.visible || gc.kind == PlotKind::box || gc.kind == PlotKind::violin ||
-            gc.kind == PlotKind::heatmap || is3D(gc.kind))
+            gc.kind == PlotKind::heatmap || is3D(gc.kind) || (gc.kind == PlotKind::ternary && gc.series < 2))
             continue;
         // A page of 5 × 4 cm at 9 pt holds an entry beside its axes' texts; one of larger text
         // needs as much more.

@@ -44,11 +44,12 @@ namespace {
 // legend, what a user sets by hand (1203: a legend set in the corner of an inset and a top axis;
 // 1205: a top axis; 1262: annotations over tick labels and a legend set beside an inset; 1694: a
 // 4 × 3 figure with a polar legend set in a corner, a legend beside a top and a right axis, box
-// names repeated on a top axis, names differing at their end or in their middle), and the pages
-// of known faults below.
+// names repeated on a top axis, names differing at their end or in their middle; 1351: box
+// names on a top axis clear of the top Y label; 1646: an inset of a few points whose last X
+// label it cannot hold), and the pages of known faults below.
 const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,   12,  14,  17,  19,  31,   230,  793,  495,  61,
                                         186, 11,  608, 130, 173, 944, 24,  264, 168, 1068, 982,  449,  728,  931,
-                                        92,  194, 1402, 1262, 1203, 1205, 1694};
+                                        92,  194, 1402, 1262, 1203, 1205, 1694, 1351, 1646};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
