@@ -75,16 +75,29 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
             // The closest spacing over stretches on a few threads, then the closest of theirs.
             const std::size_t m = centres.points.size();
             const std::size_t threads = threadsFor(m, barsPerThread);
-            std::vector<double> closest(threads, slot);
+            std::vector<double> closest(threads, INFINITY);
             onThreads(threads, [&](std::size_t t) {
-                double own = slot;
+                double own = INFINITY;
                 for (std::size_t k = std::max<std::size_t>(m * t / threads, 1); k < m * (t + 1) / threads; ++k) {
                     const double d = xAt(k) - xAt(k - 1);
                     if (d > 0.5 && d < own) own = d;
                 }
                 closest[t] = own;
             });
-            slot = *std::min_element(closest.begin(), closest.end());
+            const double found = *std::min_element(closest.begin(), closest.end());
+            if (std::isfinite(found)) {
+                slot = std::min(slot, found);
+            } else if (m > 1 && xAt(m - 1) - xAt(0) > 0.5) {
+                // Every neighbour closer than half a point, yet the positions spread wider (many
+                // rows across the plot): positions count as one over half a point from the first
+                // of them, and the slot is the closest spacing of those groups. Taken as a single
+                // position instead, a million bars would each be a quarter of the plot wide.
+                double start = xAt(0);
+                for (std::size_t k = 1; k < m; ++k) {
+                    const double d = xAt(k) - start;
+                    if (d > 0.5) slot = std::min(slot, d), start = xAt(k);
+                }
+            }
         }
         if (!rising) sortedSlot = slot;
 

@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -120,6 +121,15 @@ private slots:
         QTest::newRow("positions closer than half a point count as one")
             << std::vector<double>{1, 1.01, 3} << double(NAN) << 0.7 * 59.7;
         QTest::newRow("unsorted positions") << std::vector<double>{4, 1, 2} << double(NAN) << 21.0;
+        // Many rows 0.2 points apart across 200 points: groups of positions within half a point of
+        // their first stand 0.6 points apart, not a quarter of the plot.
+        std::vector<double> dense;
+        for (int k = 0; k < 1000; ++k) dense.push_back(k / 150.0);
+        QTest::newRow("dense positions: groups over half a point apart") << dense << double(NAN) << 0.7 * 0.6;
+        std::reverse(dense.begin(), dense.end());
+        QTest::newRow("dense positions falling") << dense << double(NAN) << 0.7 * 0.6;
+        QTest::newRow("positions within half a point: one position")
+            << std::vector<double>{1, 1.005, 1.01} << double(NAN) << 70.0;
         QTest::newRow("bar width above 1 is 1") << std::vector<double>{1, 2} << 2.0 << 30.0;
         QTest::newRow("bar width 0 is 0.05") << std::vector<double>{1, 2} << 0.0 << 1.5;
         QTest::newRow("bar width 0.5") << std::vector<double>{1, 2} << 0.5 << 15.0;
