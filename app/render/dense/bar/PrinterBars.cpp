@@ -55,10 +55,10 @@ public:
     Column(double y0, double y1, int enough) : enough_(enough) { open_.push_back({y0, y1, 0}); }
 
     bool done() const { return open_.empty(); }
+    // The open parts stand in order down the column, apart: the first reaching below y0 decides.
     bool meets(double y0, double y1) const {
-        for (const Part& o : open_)
-            if (o.y0 < y1 && o.y1 > y0) return true;
-        return false;
+        const auto it = firstBelow(y0);
+        return it != open_.end() && it->y0 < y1;
     }
     void ink(double y0, double y1) { apply(y0, y1, true); }
     void fill(double y0, double y1) { apply(y0, y1, false); }
@@ -72,20 +72,35 @@ public:
 
 private:
     // Each open part within y0 … y1 settled by the outline, or given a layer of fill (settled with enough).
+    // Only the parts it meets are looked at: a column of many bars of different heights breaks
+    // into many parts.
     void apply(double y0, double y1, bool inked) {
         if (!(y0 < y1)) return;
+        const auto first = firstBelow(y0);
+        auto last = first;
+        while (last != open_.end() && last->y0 < y1) ++last;
+        if (first == last) return;
         scratch_.clear();
-        for (const Part& o : open_) {
-            if (!(o.y0 < y1 && o.y1 > y0)) {
-                scratch_.push_back(o);
-                continue;
-            }
+        for (auto it = first; it != last; ++it) {
+            const Part o = *it;
             if (o.y0 < y0) scratch_.push_back({o.y0, y0, o.layers});
             Part part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers, inked};
             (!inked && ++part.layers < enough_ ? scratch_ : settled_).push_back(part);
             if (o.y1 > y1) scratch_.push_back({y1, o.y1, o.layers});
         }
-        open_.swap(scratch_);
+        const auto at = first - open_.begin();
+        const auto replaced = last - first, with = static_cast<std::ptrdiff_t>(scratch_.size());
+        if (with > replaced)
+            open_.insert(open_.begin() + at + replaced, scratch_.begin() + replaced, scratch_.end());
+        else if (with < replaced)
+            open_.erase(open_.begin() + at + with, open_.begin() + at + replaced);
+        std::copy(scratch_.begin(), scratch_.begin() + std::min(with, replaced), open_.begin() + at);
+    }
+    std::vector<Part>::const_iterator firstBelow(double y) const {
+        return std::partition_point(open_.begin(), open_.end(), [y](const Part& o) { return !(o.y1 > y); });
+    }
+    std::vector<Part>::iterator firstBelow(double y) {
+        return std::partition_point(open_.begin(), open_.end(), [y](const Part& o) { return !(o.y1 > y); });
     }
 
     int enough_;
