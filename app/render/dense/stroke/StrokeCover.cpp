@@ -680,11 +680,15 @@ namespace {
 
 // Appends to `kept` the stretches of `line` not met before (the count left out to `dropped`), and
 // to `corners` the corners where a kept stretch now ends.
-void keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size_t& dropped,
-             std::vector<Point>* corners) {
+// With `hopeless`, stops (returning false) as soon as that says so, asked every few thousand
+// segments with the count of those looked at so far.
+template <class Hopeless>
+bool keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size_t& dropped,
+             std::vector<Point>* corners, std::size_t& looked, const Hopeless& hopeless) {
     bool open = false;
     for (std::size_t i = 1; i < line.size(); ++i) {
         StopCheck::at(i, StopCheck::values);
+        if ((++looked & 4095) == 0 && hopeless(looked)) return false;
         if (seen.repeats(line[i - 1], line[i])) {
             ++dropped;
             if (open && corners) corners->push_back(line[i - 1]);
@@ -699,6 +703,7 @@ void keepNew(std::span<const Point> line, Seen& seen, Polylines& kept, std::size
         }
         kept.points.push_back(line[i]);
     }
+    return true;
 }
 
 }  // namespace
@@ -711,12 +716,18 @@ bool reduce(const Polylines& lines, double cellsPerUnit, bool dashed, Polylines&
             if (lines[k].size() > 2) return false;
     Seen seen(cellsPerUnit, dashed);
     Polylines kept;
-    std::size_t dropped = 0;
+    std::size_t dropped = 0, looked = 0;
+    // A quarter of the segments in with hardly any repeating (a curve going back over its ground
+    // with noise, not retracing it), the rest is not looked up: on a million segments the look-ups
+    // cost several times what drawing them does.
+    auto hopeless = [&](std::size_t n) {
+        return 4 * n >= segments && static_cast<double>(dropped) < 0.25 * leastShare * static_cast<double>(n);
+    };
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (lines[k].size() < 2)
             kept.add(lines[k]);
-        else
-            keepNew(lines[k], seen, kept, dropped, nullptr);
+        else if (!keepNew(lines[k], seen, kept, dropped, nullptr, looked, hopeless))
+            return false;
     }
     if (static_cast<double>(dropped) < leastShare * static_cast<double>(segments)) return false;
     out = std::move(kept);
@@ -730,7 +741,8 @@ bool reduceKeepingJoins(std::span<const Point> line, double cellsPerUnit, Polyli
     Polylines kept;
     std::vector<Point> corners;
     std::size_t dropped = 0;
-    keepNew(line, seen, kept, dropped, &corners);
+    std::size_t looked = 0;
+    keepNew(line, seen, kept, dropped, &corners, looked, [](std::size_t) { return false; });
     if (2 * dropped < segments) return false;
     std::sort(corners.begin(), corners.end(),
               [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
