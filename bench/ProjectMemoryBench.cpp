@@ -48,7 +48,8 @@
 // the formula column) shown in turn, and bursts of undo and redo, each drawn. "firstMiB" is the
 // resident size after the first drawing, "lastMiB" at the end, at rest; target: "ratio" at most 2.
 // "rise_to_budget" is the rise between them over the undo history's memory budget ("budgetMiB"):
-// at 10^7 rows (LUMETRAX_HISTORY_ROWS=10000000) at most 1.
+// at 10^7 rows (LUMETRAX_HISTORY_ROWS=10000000) at most 1. Every 25 operations the time, resident
+// size and history's memory so far go to stderr, and so does any operation that took over 5 s.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -841,14 +842,27 @@ void BM_Afternoon1e6(benchmark::State& state) {
         AfternoonSheet a(historyRows());
         restUntilQuiet(1500);
         first = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);
+        QElapsedTimer clock;
+        clock.start();
         for (int k = 0; k < 300; ++k) {
+            // Progress, so that a run that takes long shows where it spends its time and memory.
+            if (k % 25 == 0)
+                std::fprintf(stderr, "afternoon op %3d  %7.1f s  %8.1f MiB resident  %8.1f MiB history\n", k,
+                             static_cast<double>(clock.elapsed()) / 1000,
+                             static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20),
+                             static_cast<double>(historyBytes(a.app)) / (1 << 20));
             if (k % 25 == 24) {
                 // A burst of undo and redo.
                 for (int u = 0; u < 5; ++u) a.run("undo");
                 for (int u = 0; u < 3; ++u) a.run("redo");
                 continue;
             }
+            const qint64 started = clock.elapsed();
             a.run(ops[static_cast<std::size_t>(k) % ops.size()]);
+            if (clock.elapsed() - started > 5000)
+                std::fprintf(stderr, "afternoon op %3d (%s) took %.1f s\n", k,
+                             ops[static_cast<std::size_t>(k) % ops.size()].c_str(),
+                             static_cast<double>(clock.elapsed() - started) / 1000);
         }
         restUntilQuiet(1500);
         last = static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/PolylineReduction.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -49,8 +50,9 @@ double columnsFor(double cellsPerUnit, double width) {
 
 class Thinner {
 public:
-    Thinner(const Pen& pen, double cellsPerUnit, Thinned& out)
-        : pattern_(pen.pattern),
+    Thinner(const Pen& pen, double cellsPerUnit, Thinned& out, const StopCheck::Shared& stop)
+        : stop_(stop),
+          pattern_(pen.pattern),
           perUnit_(columnsFor(cellsPerUnit, pen.width)),
           grid_(cellsPerUnit),
           cell_(1 / cellsPerUnit),
@@ -65,7 +67,10 @@ public:
         dashed_.assign(1, line[0]);
         if (phase > 0) phase_ = phase, pending_ = true, dashed_.clear();
         std::size_t i = 0;
-        while (i < n) {
+        // Runs on the drawing's threads, which must not throw: a drawing let go of leaves here
+        // and its own thread asks once they are done.
+        for (std::size_t asked = 0; i < n; ++asked) {
+            if (stop_.stoppedAt(asked, StopCheck::shapes)) return;
             const double c = column(line[i]);
             std::size_t j = i + 1;
             while (j < n && column(line[j]) == c) ++j;
@@ -297,6 +302,7 @@ private:
     static constexpr double smoothLoss = 1.0 / 16;
     static constexpr double mostDrift = 0.25;
 
+    const StopCheck::Shared& stop_;
     const Pattern& pattern_;
     double perUnit_, grid_, cell_;
     double reach_, gap_, dot_;
@@ -338,11 +344,15 @@ private:
 bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thinned& out, std::size_t pointsPerPart) {
     const std::size_t n = line.size();
     if (n <= 4 || !std::isfinite(cellsPerUnit) || !(cellsPerUnit > 0) || !(pen.pattern.period > 0)) return false;
-    for (const Point& p : line)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !(std::abs(p.x * cellsPerUnit) < 1e15)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        StopCheck::at(i, StopCheck::values);
+        if (!std::isfinite(line[i].x) || !std::isfinite(line[i].y) || !(std::abs(line[i].x * cellsPerUnit) < 1e15))
+            return false;
+    }
     const double columns = columnsFor(cellsPerUnit, pen.width);
     bool dense = false;
-    for (std::size_t i = 0; i < n && !dense;) {
+    for (std::size_t i = 0, asked = 0; i < n && !dense; ++asked) {
+        StopCheck::at(asked, StopCheck::values);
         const double c = std::floor(line[i].x * columns);
         std::size_t j = i + 1;
         while (j < n && std::floor(line[j].x * columns) == c) ++j;
@@ -351,8 +361,10 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
     }
     if (!dense) return false;
     const std::size_t threads = threadsFor(n, pointsPerPart);
+    const StopCheck::Shared stop;
     if (threads <= 1) {
-        Thinner(pen, cellsPerUnit, out).run(line);
+        Thinner(pen, cellsPerUnit, out, stop).run(line);
+        TaskControl::check();
         return true;
     }
     std::vector<std::size_t> cuts{0};
@@ -372,7 +384,8 @@ bool thin(std::span<const Point> line, const Pen& pen, double cellsPerUnit, Thin
     });
     std::vector<double> phases(parts, 0);
     for (std::size_t k = 1; k < parts; ++k) phases[k] = std::fmod(phases[k - 1] + lengths[k - 1], pen.pattern.period);
-    onThreads(parts, [&](std::size_t k) { Thinner(pen, cellsPerUnit, thinned[k]).run(partOf(k), phases[k]); });
+    onThreads(parts, [&](std::size_t k) { Thinner(pen, cellsPerUnit, thinned[k], stop).run(partOf(k), phases[k]); });
+    TaskControl::check();
     for (const Thinned& part : thinned) {
         for (std::size_t k = 0; k < part.dashed.size(); ++k) out.dashed.add(part.dashed[k]);
         for (std::size_t k = 0; k < part.solid.size(); ++k) out.solid.add(part.solid[k]);

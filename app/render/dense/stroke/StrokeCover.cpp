@@ -397,6 +397,7 @@ public:
         bool open = false;          // the last output subpath may go on
         bool previousKept = false;  // the stretch just before was kept
         for (std::size_t i = 1; i < line.size(); ++i) {
+            asked_.step();
             const Point a = line[i - 1], b = line[i];
             const double length = distance(a, b);
             const bool last = i + 1 == line.size();
@@ -406,6 +407,7 @@ public:
             while (!stack_.empty()) {
                 const auto [t0, t1] = stack_.back();
                 stack_.pop_back();
+                asked_.step();
                 const bool first = t0 == 0, final = t1 == 1;
                 const Point pa = first ? a : along(t0), pb = final ? b : along(t1);
                 if (covered(pa, pb)) {
@@ -445,6 +447,8 @@ private:
     const Cells* cells_;
     const Blanks* filled_;
     std::vector<std::pair<double, double>> stack_;
+    // Each stretch judged costs a look at the cells it crosses, and a kept one their painting.
+    StopCheck::Counter asked_{StopCheck::shapes};
 };
 
 // Liang–Barsky clip of a → b to `box`, worked on halves so huge coordinates do not overflow.
@@ -479,6 +483,7 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
     };
     auto at = [](Point a, Point b, double t) { return Point{(1 - t) * a.x + t * b.x, (1 - t) * a.y + t * b.y}; };
     std::size_t changed = 0;
+    StopCheck::Counter asked(StopCheck::values);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::span<const Point> line = lines[k];
         if (line.size() < 2) {
@@ -488,6 +493,7 @@ std::size_t clipTo(const Polylines& lines, const Rect& box, Polylines& out, std:
         double s = 0;
         bool open = false;
         for (std::size_t i = 1; i < line.size(); ++i) {
+            asked.step();
             const Point a = line[i - 1], b = line[i];
             // (Points flung far off may lie further apart than the squares reach.)
             double length = distance(a, b);
@@ -568,9 +574,11 @@ bool reduce(const Polylines& given, const Pen& pen, double cellsPerUnit, const R
     if (pen.opaque && !dashes) {
         const double pitch = std::max(std::min(r, 2 / cellsPerUnit), smallest);
         Cells painted(window, pitch);
+        StopCheck::Counter asked(StopCheck::shapes);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const std::span<const Point> line = lines[k];
             for (std::size_t i = 1; i < line.size(); ++i) {
+                asked.step();
                 const Point a = line[i - 1], b = line[i];
                 // A stroke whose ends and middle lie in painted cells is not painted: painting
                 // less only leaves less to fill.
