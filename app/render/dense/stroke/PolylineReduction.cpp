@@ -17,29 +17,27 @@ double floorOf(double x) {
 
 constexpr auto nowhereElse = [](const Point&) { return false; };
 
+// Points per block whose farthest point sizes its sectors.
+constexpr std::size_t sectorBlock = 1024;
+
 // Thinning along one axis (`along` cut by the grid, `across` whose extremes are kept); a point
 // where `everywhere` holds joins the stretch it comes in, whatever its column.
-template <class Along, class Across, class Everywhere = decltype(nowhereElse)>
-bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
-                 Across across, Everywhere everywhere = nowhereElse) {
+// `column(k, c)` sets point k's column c, or returns false for a point that joins any stretch.
+template <class Column, class Across>
+bool reduceByColumns(std::span<const Point> points, std::vector<Point>& out, Column placed, Across across) {
     const std::size_t n = points.size();
-    if (n <= 4 || !std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
-    auto placed = [&](const Point& p, double& c) {
-        if (everywhere(p)) return false;
-        c = floorOf(along(p) * columnsPerUnit);
-        return true;
-    };
+    if (n <= 4) return false;
 
     bool reducing = false;
     std::size_t i = 0;
     double next = 0;
-    bool inOne = placed(points[0], next);
+    bool inOne = placed(0, next);
     while (i < n) {
         double c = next;
         bool open = !inOne;
         std::size_t j = i + 1;
         for (; j < n; ++j) {
-            inOne = placed(points[j], next);
+            inOne = placed(j, next);
             if (!inOne) continue;
             if (open)
                 c = next, open = false;
@@ -71,6 +69,18 @@ bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vect
     return reducing;
 }
 
+template <class Along, class Across, class Everywhere = decltype(nowhereElse)>
+bool reduceAlong(std::span<const Point> points, double columnsPerUnit, std::vector<Point>& out, Along along,
+                 Across across, Everywhere everywhere = nowhereElse) {
+    if (!std::isfinite(columnsPerUnit) || !(columnsPerUnit > 0)) return false;
+    auto placed = [&](std::size_t k, double& c) {
+        if (everywhere(points[k])) return false;
+        c = floorOf(along(points[k]) * columnsPerUnit);
+        return true;
+    };
+    return reduceByColumns(points, out, placed, across);
+}
+
 // atan2 within 2·10^-8 radians in half the library's time (Abramowitz and Stegun 4.4.49), exact
 // on the axes and at the origin.
 double angleOf(double y, double x) {
@@ -98,18 +108,35 @@ bool bySectors(std::span<const Point> points, Point centre, double cellsPerUnit,
     auto squared = [centre](const Point& p) {
         return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
     };
-    double farthest = 0;
-    for (const Point& p : points) farthest = std::max(farthest, squared(p));
-    farthest = std::sqrt(farthest);
-    if (!std::isfinite(farthest) || !(farthest > 0)) return false;
-    // Sectors a cell wide at the farthest point. A point within half a cell of the centre joins
-    // the sector it comes in: else every spike to the centre (a radar alternating with 0) would
-    // end a stretch, and tens of thousands would stay.
+    // Sectors a cell wide at the farthest point of each block of points: a curve winding round at
+    // several radii (a spiral, turns of a noisy radius) is thinned a cell wide at its own radius,
+    // not at the whole curve's farthest. A stretch crossing a block's end is cut there.
+    const std::size_t n = points.size();
+    std::vector<double> perRadian((n + sectorBlock - 1) / sectorBlock);
+    bool any = false;
+    for (std::size_t b = 0; b < perRadian.size(); ++b) {
+        double farthest = 0;
+        for (std::size_t k = b * sectorBlock, end = std::min(n, k + sectorBlock); k < end; ++k)
+            farthest = std::max(farthest, squared(points[k]));
+        farthest = std::sqrt(farthest);
+        if (!std::isfinite(farthest)) return false;
+        perRadian[b] = cellsPerUnit * farthest;
+        any = any || farthest > 0;
+    }
+    if (!any) return false;
+    // A point within half a cell of the centre joins the sector it comes in: else every spike to
+    // the centre (a radar alternating with 0) would end a stretch, and tens of thousands would
+    // stay.
     const double nearCentre = 0.25 / (cellsPerUnit * cellsPerUnit);
-    return reduceAlong(
-        points, cellsPerUnit * farthest, out,
-        [centre](const Point& p) { return angleOf(p.y - centre.y, p.x - centre.x); }, squared,
-        [&](const Point& p) { return squared(p) < nearCentre; });
+    auto placed = [&](std::size_t k, double& c) {
+        const Point& p = points[k];
+        if (squared(p) < nearCentre) return false;
+        const std::size_t b = k / sectorBlock;
+        // Even and odd blocks' sectors differ, so that no stretch runs on into the next block.
+        c = 2 * floorOf(angleOf(p.y - centre.y, p.x - centre.x) * perRadian[b]) + static_cast<double>(b & 1);
+        return true;
+    };
+    return reduceByColumns(points, out, placed, squared);
 }
 
 }  // namespace

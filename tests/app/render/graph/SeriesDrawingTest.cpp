@@ -977,6 +977,45 @@ private slots:
         QVERIFY2(differ * 100 <= covered, qPrintable(QString("%1 of %2 pixels differ").arg(differ).arg(covered)));
     }
 
+    // A noisy spiral winding three times from radius 10 to 100 round its centre is thinned in
+    // sectors a cell wide at its own radius, not at its farthest turn's: about four points per
+    // cell of its length (1,040 cells; 5,650 sectors a cell wide at radius 100), the same ends, a
+    // subsequence in order, and no point of it more than a cell and a half from the thinned line
+    // (a sector's extremes are joined across it).
+    void spiralThinnedAtItsOwnRadius() {
+        std::vector<Point> points;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> noise(-2, 2);
+        constexpr int n = 200000;
+        const Point centre{120, 120};
+        for (int i = 0; i < n; ++i) {
+            const double turn = 3.0 * i / n, angle = 2 * std::numbers::pi * turn, r = 10 + 30 * turn + noise(random);
+            points.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
+        }
+        std::vector<Point> out;
+        QVERIFY(PolylineReduction::reduceAround(points, centre, 1, out));
+        QVERIFY2(out.size() < 6000, qPrintable(QString("%1 points kept").arg(out.size())));
+        QVERIFY(keepsEndsAndOrder(out, points));
+        // Every point left out lies near the kept segments about it (its sector's).
+        auto distanceTo = [](Point p, Point a, Point b) {
+            const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+            const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+            return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+        };
+        std::size_t j = 0, far = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (j + 1 < out.size() && out[j + 1] == points[i]) {
+                ++j;
+                continue;
+            }
+            double nearest = std::numeric_limits<double>::infinity();
+            for (std::size_t k = j >= 2 ? j - 2 : 0; k <= j + 2 && k + 1 < out.size(); ++k)
+                nearest = std::min(nearest, distanceTo(points[i], out[k], out[k + 1]));
+            far += nearest > 1.5;
+        }
+        QVERIFY2(far == 0, qPrintable(QString("%1 points over 1.5 cells from the thinned line").arg(far)));
+    }
+
     // The screen reduces a page of dense data (lines cut per pixel column and stroked in bands,
     // marks on one pixel stamped once) to a picture that matches the exact one within
     // anti-aliasing.
