@@ -309,15 +309,16 @@ void symbols(DrawingContext& ctx, const Symbol& symbol, std::span<const Point> a
     if (at.empty()) return;
     const bool linesOnly = symbol.linesOnly;
     const double grid = vectorThinningGrid(ctx);
-    std::vector<Point> shownMarks;
-    if (window && window->covered && symbol.filled && at.size() >= DrawingContext::markDefinitionMinimum &&
-        uncovered(symbol, at, color.a, window->area, grid, shownMarks))
-        at = shownMarks;
-    // On vector output: the last opaque mark per printer cell; translucent hollow marks the white
-    // of later ones hides; translucent marks of one cell as one in the alpha of their layers.
+    // On vector output: the last opaque mark per printer cell; of opaque filled marks, those others
+    // cover whole within the window (it clips them); translucent hollow marks the white of later
+    // ones hides; translucent marks of one cell as one in the alpha of their layers.
     std::vector<Point> last;
     if (color.a >= 1 && at.size() >= DrawingContext::markDefinitionMinimum && lastMarkPerCell(at, grid, last))
         at = last;
+    std::vector<Point> shownMarks;
+    if (window && symbol.filled && at.size() >= DrawingContext::markDefinitionMinimum &&
+        uncovered(symbol, at, color.a, window->area, grid, shownMarks))
+        at = shownMarks;
     const bool hollow = !symbol.filled && !linesOnly;
     if (hollow && color.a < 1 && at.size() >= DrawingContext::markDefinitionMinimum && std::isfinite(grid)) {
         const double reach = symbol.size + 2;

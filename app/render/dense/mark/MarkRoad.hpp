@@ -20,9 +20,9 @@ namespace lumetrax::MarkRoad {
 // the output cuts to it.
 void cut(std::vector<Point>& points, const DrawingContext& ctx, const Rect& window, double reach);
 
-// Where a plot's marks show: those that stay outside `area` (grown by `reach`, what a mark
-// paints) are left out where the output cuts to it; or, `covered`, vector output leaves out the
-// many opaque filled marks that others cover whole within `area`.
+// Where a plot's marks show (the output clips them to `area`): those that stay outside it (grown
+// by `reach`, what a mark paints) are left out where the output cuts to it, unless `covered` (none
+// cut); vector output leaves out the many opaque filled marks that others cover whole within it.
 struct Window {
     Rect area;
     double reach = 0;

@@ -115,7 +115,11 @@ void PlotRenderer::drawSymbols(const PlotSpec& plot, std::span<const Point> at, 
                                Point shift, const std::optional<Rect>& window, bool covered) {
     if (at.empty()) return;
     std::optional<MarkRoad::Window> within;
-    if (window) within = MarkRoad::Window{*window, symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), covered};
+    // The road tests the points as given: the window moved back by the shift clips them as it
+    // clips the markers.
+    if (window)
+        within = MarkRoad::Window{Rect{window->x - shift.x, window->y - shift.y, window->width, window->height},
+                                  symbolReach(plot) + std::abs(shift.x) + std::abs(shift.y), covered};
     const double size = plot.symbolSize, h = size / 2;
     MarkRoad::Symbol symbol{symbolPath(plot.symbol, shift, size), std::max(0.12 * size, 0.6), size};
     symbol.filled = plot.symbolFilled;
