@@ -34,16 +34,16 @@ bool isASCII(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const RGBAImage& image) {
-    return encode(image, Metadata{});
-}
-
 namespace {
+
+struct Compression {
+    bool quick = false;
+};
 
 // The part that runs under libpng's setjmp: its frame holds no object with a destructor, so a
 // longjmp out of libpng skips nothing. False when libpng failed.
-bool writePNG(const RGBAImage& image, const Metadata& metadata, png_text* texts, int textCount,
-              std::vector<std::uint8_t>* out) {
+bool writePNG(const RGBAImage& image, const Metadata& metadata, Compression compression, png_text* texts,
+              int textCount, std::vector<std::uint8_t>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -58,6 +58,10 @@ bool writePNG(const RGBAImage& image, const Metadata& metadata, png_text* texts,
     png_set_write_fn(png, out, append, flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (compression.quick) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+    }
     if (metadata.dpi && std::isfinite(*metadata.dpi) && *metadata.dpi > 0) {
         const double perMetre = std::round(*metadata.dpi / 0.0254);
         if (perMetre >= 1 && perMetre <= 2147483647.0) {
@@ -75,9 +79,7 @@ bool writePNG(const RGBAImage& image, const Metadata& metadata, png_text* texts,
     return true;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encode(const RGBAImage& image, const Metadata& metadata) {
+std::vector<std::uint8_t> encoded(const RGBAImage& image, const Metadata& metadata, Compression compression) {
     std::vector<std::uint8_t> out;
     if (image.empty()) return out;
     // The chunk records point into `metadata`, which outlives the writing.
@@ -90,8 +92,18 @@ std::vector<std::uint8_t> encode(const RGBAImage& image, const Metadata& metadat
         texts[i].text = const_cast<png_charp>(text.c_str());
         texts[i].text_length = text.size();
     }
-    if (!writePNG(image, metadata, texts.data(), static_cast<int>(texts.size()), &out)) out.clear();
+    if (!writePNG(image, metadata, compression, texts.data(), static_cast<int>(texts.size()), &out)) out.clear();
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const RGBAImage& image, const Metadata& metadata) {
+    return encoded(image, metadata, {});
+}
+
+std::vector<std::uint8_t> encode(const RGBAImage& image) {
+    return encoded(image, {}, {.quick = true});
 }
 
 }  // namespace lumetrax::PNGEncoder
