@@ -232,8 +232,8 @@ public:
     // The plot's marker at each point (moved by `shift`) in turn, as drawSymbol draws them one by
     // one; on a bitmap much sooner than that, and into PDF and SVG as one definition placed per
     // point when there are many (see DrawingContext::drawMarks). Markers that stay outside
-    // `window` are left out where the output cuts to it; with `covered`, none are cut, but vector
-    // output leaves out the very many opaque ones that others cover whole within `window`.
+    // `window` are left out where the output cuts to it (none with `covered`); within `window`,
+    // vector output leaves out the very many opaque filled ones that others cover whole.
     static void drawSymbols(const PlotSpec& plot, std::span<const Point> at, const Color& color, DrawingContext& ctx,
                             Point shift = {0, 0}, const std::optional<Rect>& window = std::nullopt,
                             bool covered = false);
