@@ -206,8 +206,13 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
         }
         double g = *closest;
         if (!(std::isfinite(g) && g > 0)) g = std::max(std::abs(*e.x.min) * 0.2, 1.0);
-        *e.x.min -= g / 2;
-        *e.x.max += g / 2;
+        // Bars packed under a thousandth of the span apart show no edge to keep whole, and a pad
+        // that small only pushed the axis a whole tick step out (a column of 2 x 10^5 rows from 0
+        // to 2000 drew its axis from -500).
+        if (g / 2 >= (*e.x.max - *e.x.min) * 1e-3) {
+            *e.x.min -= g / 2;
+            *e.x.max += g / 2;
+        }
     }
     if (!xAxis.logScale && any(PlotKind::bubble) && e.x.min && e.x.max) {
         const double pad = std::max({(*e.x.max - *e.x.min) * 0.1, std::abs(*e.x.min) * 0.05, 0.5});

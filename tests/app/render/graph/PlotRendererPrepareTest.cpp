@@ -660,6 +660,14 @@ private slots:
             << PlotKind::column << Values{4, 2, 1} << Values{3, 4, 5} << 0.5 << 4.5 << 0.0 << 5.0;
         QTest::newRow("columns all at 5: max(1, 1) / 2")
             << PlotKind::column << Values{5, 5} << Values{3, 4} << 4.5 << 5.5 << 0.0 << 4.0;
+        Values dense(20001), level(20001, 2.0);
+        for (std::size_t i = 0; i < dense.size(); ++i) dense[i] = 0.1 * static_cast<double>(i);
+        QTest::newRow("columns 0.1 apart over 2000: no pad to push the axis out")
+            << PlotKind::column << dense << level << 0.0 << 2000.0 << 0.0 << 2.0;
+        Values spread(201), flat(201, 2.0);
+        for (std::size_t i = 0; i < spread.size(); ++i) spread[i] = 10.0 * static_cast<double>(i);
+        QTest::newRow("columns 10 apart over 2000: half a spacing each side")
+            << PlotKind::column << spread << flat << -5.0 << 2005.0 << 0.0 << 2.0;
     }
 
     // The closest spacing of bar positions over every plot of the graph: plots sharing their X
