@@ -423,15 +423,22 @@ void ScriptWindowView::flushOutput() {
     const QString& output = state_.scriptOutput();
     QScrollBar* bar = output_->verticalScrollBar();
     if (outputReplaced_ || output.size() < shownLength_) {
-        output_->setPlainText(output);
-        shownLength_ = output.size();
+        // A replaced output is shown again from its start in the same bounded pieces as appended
+        // text: a script run right after the pane was cleared has printed a great deal by the time
+        // the pane catches up, and laying it all out at once held the window for tens of ms.
+        // Clearing a long pane is itself a piece of work: the new text follows in the next turn.
+        output_->document()->clear();
+        shownLength_ = 0;
         outputReplaced_ = false;
-    } else {
-        // Only the new text is looked at: comparing or copying what is shown would cost the whole
-        // output every turn, and a script printing without pause would leave the pane further
-        // behind with every line.
-        QStringView added = QStringView(output).mid(shownLength_);
-        if (added.isEmpty()) return;
+        if (!output.isEmpty()) outputTimer_.start(0);
+        reportOutputBacklog();
+        return;
+    }
+    // Only the new text is looked at: comparing or copying what is shown would cost the whole
+    // output every turn, and a script printing without pause would leave the pane further behind
+    // with every line.
+    QStringView added = QStringView(output).mid(shownLength_);
+    if (!added.isEmpty()) {
         // A bounded piece per turn, ending at a line end, so that laying out a flood of lines
         // never holds the window up; the rest follows in the next turns.
         if (added.size() > outputBatchCharacters) {

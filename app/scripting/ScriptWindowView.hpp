@@ -49,7 +49,7 @@ public:
     // How long printed lines wait before the pane shows them, in milliseconds.
     static constexpr int outputBatchInterval = 40;
     // The most text the pane takes in one turn, in UTF-16 units.
-    static constexpr qsizetype outputBatchCharacters = 32 * 1024;
+    static constexpr qsizetype outputBatchCharacters = 16 * 1024;
 
     explicit ScriptWindowView(AppState& state, QWidget* parent = nullptr);
     ~ScriptWindowView() override;

@@ -475,6 +475,28 @@ private slots:
         QScrollBar* bar = view->outputView()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
     }
+
+    // An output replaced whole while the pane shows a long one (the pane cleared and a script run
+    // at once, or a project's output restored) is laid out in the same bounded pieces as printed
+    // lines, not in one turn: the window is never held up by it.
+    void replacedOutputShownInPieces() {
+        makeView();
+        QTextDocument* pane = view->outputView()->document();
+        QString lines;
+        for (int i = 0; i < 20000; ++i) lines += "line " + QString::number(i) + '\n';
+        state->setScriptOutput(lines);
+        QVERIFY(waitUntil([&] { return view->outputView()->toPlainText() == lines; }));
+        const QString replacement = lines + lines;
+        qsizetype largestPiece = 0;
+        const auto watch = connect(pane, &QTextDocument::contentsChange, this,
+                                   [&](int, int, int added) { largestPiece = std::max<qsizetype>(largestPiece, added); });
+        state->setScriptOutput(replacement);
+        QVERIFY(waitUntil([&] { return view->outputView()->toPlainText() == replacement; }));
+        disconnect(watch);
+        QVERIFY2(largestPiece <= ScriptWindowView::outputBatchCharacters, qPrintable(QString::number(largestPiece)));
+        state->setScriptOutput(QString());
+        QVERIFY(waitUntil([&] { return view->outputView()->toPlainText().isEmpty(); }));
+    }
 };
 
 LUMETRAX_TEST_MAIN(ScriptWindowViewTest)
