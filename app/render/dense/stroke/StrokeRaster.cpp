@@ -200,18 +200,20 @@ private:
 // full from each row's start, brought up to date every so many strokes drawn.
 class Saturation {
 public:
-    Saturation(std::size_t pixels) : pixels_(pixels), full_(pixels), open_(bandPixels * (pixels + 1)) {}
+    Saturation(std::size_t pixels)
+        : pixels_(pixels), full_(pixels), closed_(pixels), open_(bandPixels * (pixels + 1)), columnsOpen_(pixels + 1) {}
 
     void clear() {
         std::fill(open_.begin(), open_.end(), 0);
-        any_ = false;
+        any_ = anyClosed_ = false;
         drawn_ = 0;
     }
 
     // After a stroke is drawn into `band`: every `refreshAfter` strokes the counts are made anew.
     void drawn(const Band& band, int rows) {
         if (++drawn_ % refreshAfter != 0) return;
-        any_ = false;
+        any_ = anyClosed_ = false;
+        std::fill(closed_.begin(), closed_.end(), std::uint8_t{1});
         for (int row = 0; row < rows; ++row) {
             band.fullPixels(row, full_.data(), pixels_);
             std::uint32_t* open = open_.data() + static_cast<std::size_t>(row) * (pixels_ + 1);
@@ -219,7 +221,13 @@ public:
             for (std::size_t x = 0; x < pixels_; ++x) {
                 open[x + 1] = open[x] + (full_[x] ? 0 : 1);
                 any_ = any_ || full_[x];
+                closed_[x] &= full_[x];
             }
+        }
+        columnsOpen_[0] = 0;
+        for (std::size_t x = 0; x < pixels_; ++x) {
+            columnsOpen_[x + 1] = columnsOpen_[x] + (closed_[x] ? 0 : 1);
+            anyClosed_ = anyClosed_ || closed_[x];
         }
         for (int row = rows; row < bandPixels; ++row) {
             std::uint32_t* open = open_.data() + static_cast<std::size_t>(row) * (pixels_ + 1);
@@ -233,10 +241,27 @@ public:
     bool covers(double ax, double ay, double bx, double by, double reach) const {
         if (!any_) return false;
         const double margin = reach + 1;
+        const double dy = by - ay;
+        // First the columns whose every pixel of the band is full: within a curve that covers the
+        // plot, nearly every stroke lies on them alone, and one look-up answers it. The band's rows
+        // below the picture's last are not asked: nothing painted there is shown.
+        if (anyClosed_) {
+            double x0 = std::min(ax, bx), x1 = std::max(ax, bx);
+            if (std::abs(dy) > 1e-9) {
+                const double t0 = std::clamp((-margin - ay) / dy, 0.0, 1.0);
+                const double t1 = std::clamp((bandPixels + margin - ay) / dy, 0.0, 1.0);
+                const double u0 = ax + t0 * (bx - ax), u1 = ax + t1 * (bx - ax);
+                x0 = std::min(u0, u1), x1 = std::max(u0, u1);
+            }
+            x0 -= margin, x1 += margin;
+            if (!(x0 < static_cast<double>(pixels_)) || !(x1 >= 0)) return true;
+            const auto from = static_cast<std::size_t>(std::max(std::floor(x0), 0.0));
+            const auto to = static_cast<std::size_t>(std::min(std::ceil(x1) + 1, static_cast<double>(pixels_)));
+            if (!(from < to) || columnsOpen_[to] == columnsOpen_[from]) return true;
+        }
         const double top = std::min(ay, by) - margin, bottom = std::max(ay, by) + margin;
         const int first = static_cast<int>(std::max(std::floor(top), 0.0));
         const int last = static_cast<int>(std::min(std::ceil(bottom), static_cast<double>(bandPixels)));
-        const double dy = by - ay;
         for (int row = first; row < last; ++row) {
             // The stretch of the line within the rows the pen can reach this row from.
             double x0 = std::min(ax, bx), x1 = std::max(ax, bx);
@@ -260,8 +285,10 @@ private:
     static constexpr std::size_t refreshAfter = 256;
     std::size_t pixels_;
     std::vector<std::uint8_t> full_;
-    std::vector<std::uint32_t> open_;  // per pixel row, pixels + 1 counts
-    bool any_ = false;
+    std::vector<std::uint8_t> closed_;       // per pixel column: every row of the band full
+    std::vector<std::uint32_t> open_;        // per pixel row, pixels + 1 counts
+    std::vector<std::uint32_t> columnsOpen_; // the columns not closed from the row's start
+    bool any_ = false, anyClosed_ = false;
     std::size_t drawn_ = 0;
 };
 

@@ -130,6 +130,9 @@ private slots:
         // dashes that fall only on full pixels are passed over.
         QTest::newRow("dense, back and forth") << 8000 << dash << round << 1.0 << 1.5 << false << false << 0.2;
         QTest::newRow("dense dots, translucent") << 8000 << dot << round << 0.5 << 300 / 72.0 << false << true << 0.3;
+        // Back and forth over the whole surface, as rows in random X order cover a plot: whole
+        // columns of a band fill, and what lies only on them is passed over at one look-up.
+        QTest::newRow("dense over all, in a clip") << 4000 << dash << round << 1.0 << 1.5 << true << false << 1.0;
     }
     void strokesAsCairoDoes() {
         QFETCH(int, segments);
