@@ -1,6 +1,7 @@
-// The closed forms of the built-in curves. Exponentials of arguments that cannot be positive go
-// through expNonPositive, which vectorises; a decay's run whose arguments are all ≤ 0 (x ≥ 0 and
-// positive time constants, the usual case) does too, any other through std::exp.
+// The closed forms of the built-in curves. Exponentials of arguments that cannot be positive are
+// taken a run at a time by expNonPositiveRun, between a loop that writes their arguments and one
+// that uses them; a decay's run whose arguments are all ≤ 0 (x ≥ 0 and positive time constants,
+// the usual case) does too, any other through std::exp.
 #include "core/numerics/BuiltInCurveRuns.hpp"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ constexpr double kLn2 = std::numbers::ln2;
     if (positive) {
         for (std::size_t i = 0; i < count; ++i) e[i] = std::exp(a[i]);
     } else {
-        const double floor = expArgumentFloor();
-        for (std::size_t i = 0; i < count; ++i) e[i] = expNonPositive(a[i], floor);
+        expNonPositiveRun(a, e, count);
     }
 }
 
@@ -88,11 +88,16 @@ template <bool Partials>
                                          Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
-    const double floor = expArgumentFloor();
+    // The exponentials first, into the last partial's place, then all else from them.
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = (x[i] - xc) * over;
+        d3[i] = -2 * (u * u);
+    }
+    expNonPositiveRun(d3, d3, count);
     std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double u = (x[i] - xc) * over;
-        const double e = expNonPositive(-2 * (u * u), floor);
+        const double e = d3[i];
         const double he = height * e;
         const double value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
         values[i] = value;
@@ -113,11 +118,15 @@ template <bool Partials>
                                             Out d1, Out d2, Out d3) {
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double over2 = 1 / (w * w), rate = 1 / (2 * (w * w)), over3 = over2 / w;
-    const double floor = expArgumentFloor();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = x[i] - xc;
+        d3[i] = -(d * d) * rate;
+    }
+    expNonPositiveRun(d3, d3, count);
     std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
-        const double e = expNonPositive(-(d * d) * rate, floor);
+        const double e = d3[i];
         const double ae = a * e;
         const double value = y0 + ae, g1 = ae * d * over2, g2 = ae * (d * d) * over3;
         values[i] = value;
@@ -166,14 +175,18 @@ template <bool Partials>
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3], mu = p[4];
     const double c = 2 / kPi, w2 = w * w, k = std::sqrt(4 * kLn2) / (std::sqrt(kPi) * w), rate = 4 * kLn2 / w2,
                  over = 1 / w;
-    const double floor = expArgumentFloor();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = x[i] - xc;
+        d4[i] = -rate * (d * d);
+    }
+    expNonPositiveRun(d4, d4, count);
     std::uint64_t bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double d = x[i] - xc;
         const double q = 4 * (d * d) + w2;
         const double inverse = 1 / q;
         const double lorentz = c * w * inverse;
-        const double gauss = k * expNonPositive(-rate * (d * d), floor);
+        const double gauss = k * d4[i];
         const double shape = mu * lorentz + (1 - mu) * gauss;
         const double value = y0 + a * shape;
         const double g1 = a * (mu * lorentz * 8 * d * inverse + (1 - mu) * gauss * 2 * rate * d);

@@ -20,6 +20,7 @@
 #include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/MultiPeakFit.hpp"
 #include "core/numerics/SurfaceFunction.hpp"
+#include "core/numerics/VectorLanes.hpp"
 #include "support/RiddersDerivative.hpp"
 
 namespace model_gradients_test {
@@ -134,39 +135,39 @@ TEST(ModelGradients, FarTailsGiveZeroNotNaN) {
     for (double v : g) EXPECT_TRUE(std::isfinite(v));
 }
 
-// The exponential of the built-in Gaussian's passes, which vectorise with it: within one unit in
-// the last place of exp over its whole domain, measured against the long double exp on a dense
-// sweep (subnormal results included, their unit being the least subnormal), 0 where exp rounds to
-// 0, NaN kept whatever its sign.
+// The exponential of the built-in curves' passes, which vectorise with it: within 0.57 of a unit in
+// the last place of exp where the result is normal and one ulp where it is subnormal (its unit then
+// being the least subnormal), measured against the long double exp on a dense sweep and at random;
+// normal exactly where exp is, 0 where exp rounds to 0, NaN kept whatever its sign. The run form
+// gives the same bits on every width of lanes.
 TEST(ModelGradients, ExpNonPositiveIsWithinAnUlpOfExp) {
     const auto ulps = [](double e, long double reference) {
         const double r = static_cast<double>(reference);
         const double ulp = std::nextafter(r, INFINITY) - r;
         return static_cast<double>(std::fabs(static_cast<long double>(e) - reference) / ulp);
     };
-    double worst = 0;
-    for (int i = 0; i <= 746000; ++i) {
-        const double a = -1e-3 * i - 3.1e-12 * (i % 13);
-        worst = std::max(worst, ulps(expNonPositive(a), std::exp(static_cast<long double>(a))));
-    }
-    EXPECT_LE(worst, 1.0);
+    std::vector<double> arguments;
+    for (int i = 0; i <= 746000; ++i) arguments.push_back(-1e-3 * i - 3.1e-12 * (i % 13));
     // Arguments with every bit of their mantissa set at random, tiny ones, and those about the ends
     // of the normal results (−708.396, below which exp is subnormal) and of the subnormal ones
-    // (−745.133, below which it rounds to 0): within an ulp there too, normal exactly where exp is.
+    // (−745.133, below which it rounds to 0).
     std::mt19937_64 bits(20261218);
     std::uniform_real_distribution<double> anywhere(-746, 0);
-    std::vector<double> arguments;
     for (int i = 0; i < 200000; ++i) arguments.push_back(anywhere(bits));
     for (int k = 1; k <= 1074; k += 7) arguments.push_back(-std::ldexp(1.0, -k));
     for (const double end : {-708.3964185322641, -745.1332191019411})
         for (int i = -2000; i <= 2000; ++i) arguments.push_back(end + 1e-6 * i);
-    double worstRandom = 0;
+    double worstNormal = 0, worstSubnormal = 0;
     for (const double a : arguments) {
         const double e = expNonPositive(a);
-        worstRandom = std::max(worstRandom, ulps(e, std::exp(static_cast<long double>(a))));
+        const long double reference = std::exp(static_cast<long double>(a));
+        double& worst = std::isnormal(static_cast<double>(reference)) ? worstNormal : worstSubnormal;
+        worst = std::max(worst, ulps(e, reference));
         EXPECT_EQ(std::isnormal(e), std::isnormal(std::exp(a))) << a;
     }
-    EXPECT_LE(worstRandom, 1.0);
+    EXPECT_LE(worstNormal, 0.57);
+    EXPECT_LE(worstSubnormal, 1.0);
+    EXPECT_GT(worstSubnormal, 0.5);  // the sweep reaches the subnormal results
     EXPECT_EQ(expNonPositive(-0.0), 1);
     EXPECT_EQ(expNonPositive(-708.3), std::exp(-708.3));
     EXPECT_EQ(expNonPositive(-745.1), std::exp(-745.1));  // the least subnormal
@@ -176,6 +177,29 @@ TEST(ModelGradients, ExpNonPositiveIsWithinAnUlpOfExp) {
     EXPECT_EQ(expNonPositive(-INFINITY), 0);
     EXPECT_TRUE(std::isnan(expNonPositive(NAN)));
     EXPECT_TRUE(std::isnan(expNonPositive(-NAN)));
+
+    // The run form, in place too, on 2, 4 and 8 lanes (as many as the processor has), with runs
+    // that leave a remainder after the widest lanes.
+    arguments.insert(arguments.end(), {-0.0, -1e300, -INFINITY, NAN, -NAN, -745.2});
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    for (const int lanes : {2, 4, 8}) {
+        Fitter::laneLimit() = lanes;
+        std::vector<double> run(arguments.size()), inPlace(arguments.begin(), arguments.end());
+        for (std::size_t at = 0, count = 1; at < arguments.size(); at += count, count = count % 37 + 1) {
+            const std::size_t c = std::min(count, arguments.size() - at);
+            expNonPositiveRun(arguments.data() + at, run.data() + at, c);
+            expNonPositiveRun(inPlace.data() + at, inPlace.data() + at, c);
+        }
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const double point = expNonPositive(arguments[i]);
+            differing += !same(run[i], point) || !same(inPlace[i], point);
+        }
+        EXPECT_EQ(differing, 0u) << lanes << " lanes";
+    }
+    Fitter::laneLimit() = 0;
 }
 
 bool sameBits(double a, double b) {
