@@ -136,6 +136,8 @@ LeastSquaresSolution searched(std::span<const double> x, std::span<const double>
 LeastSquaresSolution minimise(std::span<const double> x, std::span<const double> y, std::span<const double> p0,
                               const RunModel& f, int maxIterations, bool threaded,
                               std::span<const ParameterBounds> bounds) {
+    // The searches' per-point buffers reused among them (and the caller's, where it holds one).
+    const minimiser::BufferReuse reuse;
     return searched(x, y, p0, f, maxIterations, threaded, bounds);
 }
 

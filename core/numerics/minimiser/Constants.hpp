@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
@@ -10,9 +11,60 @@
 
 namespace lumetrax::Fitter::minimiser {
 
+// Within one fit the per-point buffers of its searches, trials and final sums come and go many
+// times, each as large as the data; every fresh one costs the system zeroing its pages (a tenth of
+// a 10^6-point Gauss fit). While a BufferReuse lives on a thread, the large buffers freed there are
+// kept and handed to the next of the same size or less; when the outermost one ends they are freed,
+// so nothing outlives the fit.
+class BufferReuse {
+public:
+    BufferReuse() { ++pool().depth; }
+    ~BufferReuse() {
+        Pool& p = pool();
+        if (--p.depth > 0) return;
+        for (const auto& [block, bytes] : p.blocks) std::free(block);
+        p.blocks.clear();
+    }
+    BufferReuse(const BufferReuse&) = delete;
+    BufferReuse& operator=(const BufferReuse&) = delete;
+
+    // The smallest block kept of at least `bytes`, taken out of the pool; null where there is none.
+    static void* take(std::size_t bytes) {
+        Pool& p = pool();
+        std::size_t best = p.blocks.size();
+        for (std::size_t b = 0; b < p.blocks.size(); ++b)
+            if (p.blocks[b].second >= bytes && (best == p.blocks.size() || p.blocks[b].second < p.blocks[best].second))
+                best = b;
+        if (best == p.blocks.size()) return nullptr;
+        void* block = p.blocks[best].first;
+        p.blocks.erase(p.blocks.begin() + static_cast<std::ptrdiff_t>(best));
+        return block;
+    }
+
+    // Whether the block (of `bytes` at least, from std::aligned_alloc) is kept for reuse.
+    static bool keep(void* block, std::size_t bytes) {
+        Pool& p = pool();
+        if (p.depth == 0 || p.blocks.size() >= kKept) return false;
+        p.blocks.emplace_back(block, bytes);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Pool {
+        int depth = 0;
+        std::vector<std::pair<void*, std::size_t>> blocks;
+    };
+    static Pool& pool() {
+        thread_local Pool p;
+        return p;
+    }
+};
+
 // HugePageAllocator whose growth leaves new entries unset: every per-point buffer of the minimiser
 // is written whole before it is read (a pass's values, a Jacobian's columns), and clearing it first
-// would be one more pass over megabytes at every fit.
+// would be one more pass over megabytes at every fit. Large blocks are reused within a fit
+// (BufferReuse).
 template <class T>
 struct UnclearedAllocator : HugePageAllocator<T> {
     template <class U>
@@ -23,6 +75,16 @@ struct UnclearedAllocator : HugePageAllocator<T> {
     template <class U>
     UnclearedAllocator(const UnclearedAllocator<U>&) {}
 
+    T* allocate(std::size_t count) {
+        if (count <= kLargest && count * sizeof(T) >= kReused)
+            if (void* block = BufferReuse::take(rounded(count))) return static_cast<T*>(block);
+        return HugePageAllocator<T>::allocate(count);
+    }
+    void deallocate(T* p, std::size_t count) {
+        if (count * sizeof(T) >= kReused && BufferReuse::keep(p, rounded(count))) return;
+        HugePageAllocator<T>::deallocate(p, count);
+    }
+
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -30,6 +92,15 @@ struct UnclearedAllocator : HugePageAllocator<T> {
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+private:
+    // HugePageAllocator's: from half a huge page up, blocks of whole huge pages from aligned_alloc.
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kReused = kHugePage / 2;
+    static constexpr std::size_t kLargest = (static_cast<std::size_t>(-1) - kHugePage) / sizeof(T);
+    static std::size_t rounded(std::size_t count) {
+        return (count * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
     }
 };
 

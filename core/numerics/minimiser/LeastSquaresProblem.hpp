@@ -522,9 +522,7 @@ private:
 
     // Points per block of a fused pass: the block's partials stay in the processor's nearer cache.
     // A multiple of 64, so that every block but a piece's last fills whole lanes.
-    std::size_t blockPoints() const {
-        return std::clamp<std::size_t>(16384 / (n_ + 1) / 64 * 64, 64, kPointsPerPiece);
-    }
+    std::size_t blockPoints() const { return std::clamp<std::size_t>(16384 / (n_ + 1) / 64 * 64, 64, kPointsPerPiece); }
 
     // Σ(y − values)² over the first m values in the order of NormalSums.
     double squaresOf(const Buffer& values) const {
@@ -537,9 +535,7 @@ private:
     double pieceSquares(const double* values, std::size_t at) const {
         const auto [begin, count] = pieceBounds(at);
         NormalSums sums(0);
-        double r[kPointsPerPiece];
-        for (std::size_t i = 0; i < count; ++i) r[i] = y_[begin + i] - values[begin + i];
-        sums.addSquares(r, count);
+        sums.addSquares(y_.data() + begin, values + begin, count);
         double piece = 0;
         sums.finish(&piece);
         return piece;
@@ -550,11 +546,10 @@ private:
     // that the caller holds (for a Jacobian), indexed over all points; null in a trial.
     void fusedPiece(std::span<const double> p, std::size_t begin, std::size_t count, const double* given,
                     double* values, double* sums) const {
-        thread_local std::vector<double> partials, residuals;
+        thread_local std::vector<double> partials;
         NormalSums acc(n_);
         const std::size_t block = blockPoints();
         partials.resize(block * n_);
-        residuals.resize(block);
         for (std::size_t at = 0; at < count; at += block) {
             const std::size_t c = std::min(block, count - at);
             const std::span<const double> xs = x_.subspan(begin + at, c);
@@ -562,12 +557,11 @@ private:
             const double* y = y_.data() + begin + at;
             if (given) {
                 f_.gradient(xs, p, slopes);
-                for (std::size_t i = 0; i < c; ++i) residuals[i] = y[i] - given[begin + at + i];
+                acc.add(y, given + begin + at, partials.data(), c, c);
             } else {
                 f_.valuesAndGradient(xs, p, std::span<double>(values + at, c), slopes);
-                for (std::size_t i = 0; i < c; ++i) residuals[i] = y[i] - values[at + i];
+                acc.add(y, values + at, partials.data(), c, c);
             }
-            acc.add(residuals.data(), partials.data(), c, c);
         }
         acc.finish(sums);
     }

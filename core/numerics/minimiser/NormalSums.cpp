@@ -75,81 +75,107 @@ template <int T>
 
 // The same sums for a few parameters, every one at once: each group of four points is loaded once
 // and serves every sum, and the sums' chains of additions run side by side rather than four at a
-// time. Each lane still adds the same products in the same order as block's.
+// time. Each lane still adds the same products in the same order as block's. The residuals are
+// taken here, y − v, as the caller would have taken them.
 template <std::size_t N>
-[[gnu::always_inline]] inline void blockAtOnce(const double* r, const double* j, std::size_t stride, std::size_t c,
-                                               double* lanes) {
+[[gnu::always_inline]] inline void blockAtOnce(const double* y, const double* v, const double* j, std::size_t stride,
+                                               std::size_t c, double* lanes) {
     constexpr std::size_t kEntries = 1 + N + N * (N + 1) / 2;
     Lanes acc[kEntries];
     for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(&acc[e], lanes + 4 * e, sizeof(Lanes));
     std::size_t i = 0;
     for (; i + 4 <= c; i += 4) {
-        Lanes vr, v[N];
-        std::memcpy(&vr, r + i, sizeof vr);
-        for (std::size_t k = 0; k < N; ++k) std::memcpy(&v[k], j + k * stride + i, sizeof(Lanes));
+        Lanes vy, vv, column[N];
+        std::memcpy(&vy, y + i, sizeof vy);
+        std::memcpy(&vv, v + i, sizeof vv);
+        const Lanes vr = vy - vv;
+        for (std::size_t k = 0; k < N; ++k) std::memcpy(&column[k], j + k * stride + i, sizeof(Lanes));
         std::size_t e = 0;
         acc[e++] += vr * vr;
         for (std::size_t k = 0; k < N; ++k) {
-            acc[e++] += v[k] * vr;
-            for (std::size_t l = k; l < N; ++l) acc[e++] += v[k] * v[l];
+            acc[e++] += column[k] * vr;
+            for (std::size_t l = k; l < N; ++l) acc[e++] += column[k] * column[l];
         }
     }
     for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(lanes + 4 * e, &acc[e], sizeof(Lanes));
     for (; i < c; ++i) {
         const std::size_t q = i % 4;
+        const double r = y[i] - v[i];
         std::size_t e = 0;
-        lanes[4 * e++ + q] += r[i] * r[i];
+        lanes[4 * e++ + q] += r * r;
         for (std::size_t k = 0; k < N; ++k) {
             const double a = j[k * stride + i];
-            lanes[4 * e++ + q] += a * r[i];
+            lanes[4 * e++ + q] += a * r;
             for (std::size_t l = k; l < N; ++l) lanes[4 * e++ + q] += a * j[l * stride + i];
         }
     }
 }
 
-[[gnu::always_inline]] inline void anyBlock(std::size_t n, const double* r, const double* j, std::size_t stride,
-                                            std::size_t c, double* lanes) {
+// Σ(y − v)² alone, in the lanes of the others.
+[[gnu::always_inline]] inline void squares(const double* y, const double* v, std::size_t c, double* lanes) {
+    Lanes acc;
+    std::memcpy(&acc, lanes, sizeof acc);
+    std::size_t i = 0;
+    for (; i + 4 <= c; i += 4) {
+        Lanes vy, vv;
+        std::memcpy(&vy, y + i, sizeof vy);
+        std::memcpy(&vv, v + i, sizeof vv);
+        const Lanes vr = vy - vv;
+        acc += vr * vr;
+    }
+    std::memcpy(lanes, &acc, sizeof acc);
+    for (; i < c; ++i) {
+        const double r = y[i] - v[i];
+        lanes[i % 4] += r * r;
+    }
+}
+
+// With more than five parameters the residuals are taken into `r` (c entries of scratch) first.
+[[gnu::always_inline]] inline void anyBlock(std::size_t n, const double* y, const double* v, const double* j,
+                                            std::size_t stride, std::size_t c, double* r, double* lanes) {
     switch (n) {
         case 1:
-            return blockAtOnce<1>(r, j, stride, c, lanes);
+            return blockAtOnce<1>(y, v, j, stride, c, lanes);
         case 2:
-            return blockAtOnce<2>(r, j, stride, c, lanes);
+            return blockAtOnce<2>(y, v, j, stride, c, lanes);
         case 3:
-            return blockAtOnce<3>(r, j, stride, c, lanes);
+            return blockAtOnce<3>(y, v, j, stride, c, lanes);
         case 4:
-            return blockAtOnce<4>(r, j, stride, c, lanes);
+            return blockAtOnce<4>(y, v, j, stride, c, lanes);
         case 5:
-            return blockAtOnce<5>(r, j, stride, c, lanes);
+            return blockAtOnce<5>(y, v, j, stride, c, lanes);
         default:
+            for (std::size_t i = 0; i < c; ++i) r[i] = y[i] - v[i];
             return block(n, r, j, stride, c, lanes);
     }
 }
 
-void blockPlain(std::size_t n, const double* r, const double* j, std::size_t stride, std::size_t c, double* lanes) {
-    anyBlock(n, r, j, stride, c, lanes);
+void blockPlain(std::size_t n, const double* y, const double* v, const double* j, std::size_t stride, std::size_t c,
+                double* r, double* lanes) {
+    anyBlock(n, y, v, j, stride, c, r, lanes);
 }
 
-[[gnu::target("avx2")]] void blockWide(std::size_t n, const double* r, const double* j, std::size_t stride,
-                                       std::size_t c, double* lanes) {
-    anyBlock(n, r, j, stride, c, lanes);
+[[gnu::target("avx2")]] void blockWide(std::size_t n, const double* y, const double* v, const double* j,
+                                       std::size_t stride, std::size_t c, double* r, double* lanes) {
+    anyBlock(n, y, v, j, stride, c, r, lanes);
 }
 
 // Thirty-two registers hold every sum of up to five parameters. AVX-512 brings fused multiply-adds:
 // contraction is kept off, so that the sums are those of the other roads bit for bit.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
-[[gnu::target("avx512f,avx512vl")]] void blockWidest(std::size_t n, const double* r, const double* j,
-                                                     std::size_t stride, std::size_t c, double* lanes) {
-    anyBlock(n, r, j, stride, c, lanes);
+[[gnu::target("avx512f,avx512vl")]] void blockWidest(std::size_t n, const double* y, const double* v, const double* j,
+                                                     std::size_t stride, std::size_t c, double* r, double* lanes) {
+    anyBlock(n, y, v, j, stride, c, r, lanes);
 }
 #pragma GCC pop_options
 
-void dotPlain(const double* a, const double* b, std::size_t c, double* lanes) {
-    tile<1>(a, &b, c, lanes);
+void squaresPlain(const double* y, const double* v, std::size_t c, double* lanes) {
+    squares(y, v, c, lanes);
 }
 
-[[gnu::target("avx2")]] void dotWide(const double* a, const double* b, std::size_t c, double* lanes) {
-    tile<1>(a, &b, c, lanes);
+[[gnu::target("avx2")]] void squaresWide(const double* y, const double* v, std::size_t c, double* lanes) {
+    squares(y, v, c, lanes);
 }
 
 bool wide() {
@@ -162,21 +188,22 @@ bool widest() {
 
 }  // namespace
 
-void NormalSums::add(const double* r, const double* j, std::size_t stride, std::size_t c) {
+void NormalSums::add(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c) {
     // The lanes hold Σr², then for each k the sums g_k, A_kk … A_k,n−1: the order of count().
+    if (n_ > 5) residuals_.resize(std::max(residuals_.size(), c));
     if (widest())
-        blockWidest(n_, r, j, stride, c, lanes_.data());
+        blockWidest(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
     else if (wide())
-        blockWide(n_, r, j, stride, c, lanes_.data());
+        blockWide(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
     else
-        blockPlain(n_, r, j, stride, c, lanes_.data());
+        blockPlain(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
 }
 
-void NormalSums::dot(const double* a, const double* b, std::size_t c, double* lanes) {
+void NormalSums::addSquares(const double* y, const double* v, std::size_t c) {
     if (wide())
-        dotWide(a, b, c, lanes);
+        squaresWide(y, v, c, lanes_.data());
     else
-        dotPlain(a, b, c, lanes);
+        squaresPlain(y, v, c, lanes_.data());
 }
 
 void NormalSums::finish(double* out) {

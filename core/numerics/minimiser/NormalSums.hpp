@@ -17,21 +17,20 @@ public:
 
     static std::size_t count(std::size_t n) { return 1 + n + n * (n + 1) / 2; }
 
-    // One block of c points of the piece: r the residuals, j the partials (column k at j + k·stride).
-    // Every block but a piece's last has a multiple of four points.
-    void add(const double* r, const double* j, std::size_t stride, std::size_t c);
+    // One block of c points of the piece: the residuals y − v, j the partials (column k at
+    // j + k·stride). Every block but a piece's last has a multiple of four points.
+    void add(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c);
 
-    // Σr² alone, for a pass without partials.
-    void addSquares(const double* r, std::size_t c) { dot(r, r, c, lanes_.data()); }
+    // Σ(y − v)² alone, for a pass without partials.
+    void addSquares(const double* y, const double* v, std::size_t c);
 
     // The piece's sums into `out` (count(n) entries), and the lanes cleared for the next piece.
     void finish(double* out);
 
 private:
-    static void dot(const double* a, const double* b, std::size_t c, double* lanes);
-
     std::size_t n_;
     std::vector<double> lanes_;
+    std::vector<double> residuals_;  // a block's, with more than five parameters
 };
 
 }  // namespace lumetrax::Fitter::minimiser
