@@ -367,6 +367,16 @@ bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double
     return run<true>(curve, x, p, count, values, partials);
 }
 
+bool builtInCurveHasNoValue(BuiltInCurve curve, std::span<const double> p) {
+    std::size_t terms = 0;
+    if (curve == BuiltInCurve::expDec1) terms = 1;
+    if (curve == BuiltInCurve::expDec2) terms = 2;
+    if (curve == BuiltInCurve::expDec3) terms = 3;
+    for (std::size_t j = 0; j < terms && 2 + 2 * j < p.size(); ++j)
+        if (p[2 + 2 * j] == 0) return true;
+    return false;
+}
+
 bool builtInCurveValues(BuiltInCurve curve, std::span<const double> x, std::span<const double> p,
                         std::span<double> values) {
     constexpr std::size_t kRun = 1024;

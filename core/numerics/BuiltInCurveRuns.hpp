@@ -24,8 +24,14 @@ std::optional<BuiltInCurve> builtInCurve(const CustomFitFunction& function);
 // values[i] and partials[k·count + i] = ∂values[i]/∂p[k] at x[i], for every parameter of the model
 // in its order. False where a value or partial of the run is not finite (nothing is then promised
 // of either).
-bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count,
-                     double* values, double* partials);
+bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
+                     double* partials);
+
+// Whether the model's formula has no value at any point for these parameters: a decay whose time
+// constant is exactly 0 (of either sign) divides by it, which the formula's program answers with
+// no value, NaN, for every value and partial. The caller writes those itself rather than running
+// the program over every point (a trial the search clamps to that bound).
+bool builtInCurveHasNoValue(BuiltInCurve curve, std::span<const double> p);
 
 // values[i] alone, a run of points at a time; false where a value or partial is not finite.
 bool builtInCurveValues(BuiltInCurve curve, std::span<const double> x, std::span<const double> p,

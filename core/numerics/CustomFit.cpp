@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -184,6 +185,11 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                                  thread_local std::vector<double> gathered, vars;
                                  const std::span<const double> xs = abscissae(positions, gathered);
                                  setVariables(q, vars);
+                                 if (curve &&
+                                     Fitter::builtInCurveHasNoValue(*curve, std::span<const double>(vars).subspan(1))) {
+                                     std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+                                     return;
+                                 }
                                  if (!curve ||
                                      !Fitter::builtInCurveValues(*curve, xs, std::span<const double>(vars).subspan(1), out)) {
                                      const double* rows[1] = {xs.data()};
@@ -198,6 +204,12 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
         const auto valuesAndPartials = [&](std::span<const double> xs, const std::vector<double>& vars,
                                            std::span<double> out, std::span<double> slopes) {
             const std::size_t count = xs.size();
+            if (curve && Fitter::builtInCurveHasNoValue(*curve, std::span<const double>(vars).subspan(1))) {
+                // What the program gives, without running it.
+                std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+                std::fill(slopes.begin(), slopes.end(), std::numeric_limits<double>::quiet_NaN());
+                return;
+            }
             if (curve) {
                 // Every parameter free: the partials go where they are wanted, with no copy.
                 thread_local std::vector<double> all;
@@ -351,6 +363,8 @@ std::vector<double> initialValues(const CustomFitFunction& function, std::span<c
 
 FitResult fit(const CustomFitFunction& function, std::span<const double> x, std::span<const double> y,
               const std::optional<std::vector<double>>& weights, int maxIterations) {
+    // The minimiser's per-point buffers and the final sum's reused within the fit.
+    const Fitter::minimiser::BufferReuse reuse;
     const std::vector<std::string> names = function.parameterNames();
     std::vector<std::string> variables{"x"};
     variables.insert(variables.end(), names.begin(), names.end());

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/CustomFitFunction.hpp"
+#include "core/model/FormulaProgram.hpp"
 #include "core/numerics/BuiltInCurveRuns.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/VectorLanes.hpp"
@@ -81,6 +83,48 @@ TEST(BuiltInCurveRuns, ARunWithoutFiniteNumbersIsRefused) {
     const std::vector<double> x{1, 2}, p{0, 1, 0, 1};
     std::vector<double> values(2), partials(8);
     EXPECT_FALSE(Fitter::builtInCurveRun(*curve, x.data(), p, 2, values.data(), partials.data()));
+}
+
+// A decay with a time constant of exactly 0 (a search clamped to that bound) has no value: its
+// formula's program divides by 0 and gives NaN for every value and partial, at x = 0, above and
+// below. The closed form says so without the program; any other time constant, however small,
+// is left to the runs.
+TEST(BuiltInCurveRuns, ATimeConstantOfZeroHasNoValueAsInTheProgram) {
+    const std::vector<Case> cases{
+        {"ExpDec1", {20, 800, 0.0}, {}},
+        {"ExpDec1", {20, 800, -0.0}, {}},
+        {"ExpDec2", {20, 800, 0.0, 260, 70}, {}},
+        {"ExpDec2", {20, 800, 11, 260, 0.0}, {}},
+        {"ExpDec3", {20, 600, 5, 300, 0.0, 150, 150}, {}},
+    };
+    const std::vector<double> x{0, 1e-300, 0.5, 400, -1};
+    for (const Case& c : cases) {
+        const CustomFitFunction& function = libraryModel(c.model);
+        const auto curve = Fitter::builtInCurve(function);
+        ASSERT_TRUE(curve) << c.model;
+        EXPECT_TRUE(Fitter::builtInCurveHasNoValue(*curve, c.p)) << c.model;
+        std::vector<std::string> variables{"x"};
+        for (const std::string& name : function.parameterNames()) variables.push_back(name);
+        const ColumnFormula formula(function.formula, {}, variables);
+        const std::unique_ptr<bool[]> perRow(new bool[variables.size()]());
+        perRow[0] = true;
+        std::vector<std::size_t> with;
+        for (std::size_t k = 0; k < c.p.size(); ++k) with.push_back(k + 1);
+        const auto program =
+            FormulaProgram::compile(formula, std::span<const bool>(perRow.get(), variables.size()), with);
+        ASSERT_TRUE(program) << c.model;
+        std::vector<double> uniform{0};
+        uniform.insert(uniform.end(), c.p.begin(), c.p.end());
+        std::vector<double> values(x.size()), partials(c.p.size() * x.size());
+        const double* rows[1] = {x.data()};
+        program->evaluate(std::span<const double* const>(rows, 1), uniform, x.size(), values, partials);
+        for (double v : values) EXPECT_TRUE(std::isnan(v)) << c.model;
+        for (double d : partials) EXPECT_TRUE(std::isnan(d)) << c.model;
+    }
+    for (const double t : {1e-300, 5e-324, -1e-300, 3.0})
+        EXPECT_FALSE(
+            Fitter::builtInCurveHasNoValue(Fitter::BuiltInCurve::expDec2, std::vector<double>{20, 800, t, 260, 70}));
+    EXPECT_FALSE(Fitter::builtInCurveHasNoValue(Fitter::BuiltInCurve::gauss, std::vector<double>{1, 4.2, 1.3, 0.0}));
 }
 
 // Only the library's formula with its parameter names is taken for a built-in curve: another name
