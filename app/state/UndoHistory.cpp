@@ -66,9 +66,8 @@ bool UndoHistory::account(const Project& current) {
     if (undoStack_.empty()) return false;
     // Only the newest step can share cells with the current document that no newer step holds:
     // older steps are counted against it, and an edit adds blocks, it brings back none.
-    HistoryMemory::Seen seen;
-    HistoryMemory::note(current, seen);
-    undoStack_.back().ownBytes = HistoryMemory::unseenBytes(undoStack_.back().project, seen);
+    holdings_.follow(current);
+    undoStack_.back().ownBytes = holdings_.unheldBytes(undoStack_.back().project);
     return keepBudget();
 }
 
@@ -147,6 +146,7 @@ void UndoHistory::reset() {
     lastCoalesceKey_.reset();
     turnGroupOpen_ = false;
     turnStart_.reset();
+    holdings_.clear();
     savedVersion_ = currentVersion_;
 }
 

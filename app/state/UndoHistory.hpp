@@ -137,6 +137,8 @@ private:
     std::int64_t savedVersion_ = 0;
     std::size_t memoryBudget_ = HistoryMemory::defaultBudget();
     bool droppedForMemory_ = false;
+    // The blocks of the document last accounted for, followed from edit to edit.
+    HistoryMemory::Holdings holdings_;
 };
 
 }  // namespace lumetrax

@@ -223,6 +223,56 @@ private slots:
         QCOMPARE(cell(*s, 0), 20.0);
     }
 
+    // The blocks the history follows from one document to the next count as a full count of each
+    // document would, whatever an edit did to its columns: cells written, a column copied in
+    // (sharing its blocks) or dropped, texts, worksheets added and removed; forwards as an edit
+    // goes and backwards as undo goes.
+    void followedBlocksCountAsAFullCount() {
+        constexpr std::size_t rows = 3 * Cells::chunkSize + 5;
+        auto filled = [](double value) { return Cells(std::vector<std::optional<double>>(rows, value)); };
+        Project document;
+        Worksheet sheet(Uuid::random(), "Data", "", {});
+        for (int c = 0; c < 4; ++c) sheet.appendColumn(ColumnRole::y, "C" + std::to_string(c), "", filled(c));
+        document.worksheets.push_back(sheet);
+        const std::vector<std::function<void(Project&)>> edits{
+            [](Project& p) { p.worksheets[0].setValue(9, 5, 1); },
+            [](Project& p) { p.worksheets[0].setValue(9, rows - 1, 3); },
+            [](Project& p) {
+                auto& columns = p.worksheets[0].columns;
+                columns.insert(columns.begin(), columns[2]);
+            },
+            [](Project& p) { p.worksheets[0].setValue(7, 5, 0); },
+            [](Project& p) { p.worksheets[0].columns.erase(p.worksheets[0].columns.begin() + 1); },
+            [](Project& p) {
+                p.worksheets[0].columns[0].texts = TextCells(std::vector<std::optional<std::string>>(rows, "a"));
+            },
+            [](Project& p) { p.worksheets.push_back(p.worksheets[0]); },
+            [](Project& p) { p.worksheets[1].setValue(1, 0, 0); },
+            [](Project& p) { p.worksheets.erase(p.worksheets.begin()); },
+            [](Project& p) { p.worksheets[0].columns[1].values = Cells{}; },
+        };
+        auto fullCount = [](const Project& step, const Project& current) {
+            HistoryMemory::Seen seen;
+            HistoryMemory::note(current, seen);
+            return HistoryMemory::unseenBytes(step, seen);
+        };
+        HistoryMemory::Holdings holdings;
+        holdings.follow(document);
+        int held = 0, notHeld = 0;
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const Project before = document;
+            edits[i](document);
+            holdings.follow(document);
+            const std::size_t forwards = fullCount(before, document);
+            QCOMPARE(holdings.unheldBytes(before), forwards);
+            (forwards > 0 ? notHeld : held) += 1;
+            holdings.follow(before);
+            QCOMPARE(holdings.unheldBytes(document), fullCount(document, before));
+            holdings.follow(document);
+        }
+        QVERIFY(held > 0 && notHeld > 0);
+    }
+
     void emptyStacksChangeNothing() {
         StateUnderTest s;
         QSignalSpy project(s.state.get(), &AppState::projectChanged);
