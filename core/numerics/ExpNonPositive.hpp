@@ -62,7 +62,7 @@ constexpr double kUnbias = 0x1p-512;  // undoes the 2^512 in the table
 // rounded once; the final 2^−512 is exact for a normal result and rounds a subnormal one once
 // more, to its coarser unit. The same plain products and sums in every build (no fused
 // multiply-add): every form gives the same bits.
-inline double expInRange(double a) {
+[[gnu::always_inline]] inline double expInRange(double a) {
     using namespace exp_table;
     const double shifted = a * kSixteenOverLn2 + kShift;
     const double k = shifted - kShift;

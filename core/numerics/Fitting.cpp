@@ -55,13 +55,13 @@ double gaussianAt(double x, std::span<const double> p) {
 [[gnu::target_clones("avx2", "default")]] void gaussianValues(std::span<const double> x, std::span<const double> p,
                                                               std::span<double> out, std::span<double> memo) {
     const double y0 = p[0], xc = p[1], w2 = p[2] * p[2], h = p[3];
-    const double floor = expArgumentFloor();
+    // The exponentials a run at a time, in the memo, where eight lanes read their table from registers.
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double d = x[i] - xc;
-        const double e = expNonPositive(-(fourLn2 * d) * d / w2, floor);
-        memo[i] = e;
-        out[i] = y0 + h * e;
+        memo[i] = -(fourLn2 * d) * d / w2;
     }
+    expNonPositiveRun(memo.data(), memo.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = y0 + h * memo[i];
 }
 
 double lorentzianAt(double x, std::span<const double> p) {

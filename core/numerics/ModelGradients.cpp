@@ -101,10 +101,17 @@ namespace {
     const double y0 = p[0], xc = p[1], w = p[2], h = p[3];
     const double w2 = w * w;
     const double slope = model_gradients::kTwoFourLn2 * h / w;
-    const double floor = expArgumentFloor();
+    // The exponentials a run at a time, in their own column, where eight lanes read their table
+    // from registers.
+    double* exponentials = J + 3 * stride;
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double d = x[i] - xc;
-        const double e = expNonPositive(-(fourLn2 * d) * d / w2, floor);
+        exponentials[i] = -(fourLn2 * d) * d / w2;
+    }
+    expNonPositiveRun(exponentials, exponentials, x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - xc;
+        const double e = exponentials[i];
         const double u = d / w;
         const double eu = e * u;
         // All ones where e is not 0 (it is never −0).
@@ -113,7 +120,6 @@ namespace {
         J[i] = 1;
         J[stride + i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(slope * eu) & kept);
         J[2 * stride + i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(slope * (eu * u)) & kept);
-        J[3 * stride + i] = e;
     }
 }
 
