@@ -4,10 +4,62 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace lumetrax {
+
+namespace {
+
+constexpr std::size_t kBlock = 1024;
+
+// Whether every pair is finite and x never falls, block by block without a branch per point (so
+// that the loops vectorise), stopping at the first block that fails.
+bool finiteAndInOrder(std::span<const double> x, std::span<const double> y, std::size_t count) {
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    for (std::size_t at = 0; at < count; at += kBlock) {
+        const std::size_t end = std::min(count, at + kBlock);
+        unsigned bad = 0;
+        // Not below the largest double: NaN and the infinities.
+        for (std::size_t i = at; i < end; ++i) bad |= !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
+        for (std::size_t i = std::max<std::size_t>(at, 1); i < end; ++i) bad |= x[i] < x[i - 1];
+        if (bad) return false;
+    }
+    return true;
+}
+
+// The first point holding y's largest value (with `largest`) or smallest: what the loop
+// `if (y[i] > y[peak]) peak = i` finds. The extreme is taken in four lanes that vectorise (no order
+// of comparisons changes which value is largest), then the first point equal to it, a block at a
+// time. The values are finite.
+template <bool Largest>
+std::size_t firstExtreme(std::span<const double> y) {
+    typedef double Lanes __attribute__((vector_size(32)));
+    const std::size_t n = y.size();
+    Lanes extreme = Lanes{} + y[0];
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lanes v;
+        std::memcpy(&v, y.data() + i, sizeof v);
+        extreme = (Largest ? v > extreme : v < extreme) ? v : extreme;
+    }
+    double best = extreme[0];
+    for (int l = 1; l < 4; ++l) best = (Largest ? extreme[l] > best : extreme[l] < best) ? extreme[l] : best;
+    for (; i < n; ++i) best = (Largest ? y[i] > best : y[i] < best) ? y[i] : best;
+    for (std::size_t at = 0; at < n; at += kBlock) {
+        const std::size_t end = std::min(n, at + kBlock);
+        unsigned found = 0;
+        for (std::size_t j = at; j < end; ++j) found |= y[j] == best;
+        if (!found) continue;
+        for (std::size_t j = at; j < end; ++j)
+            if (y[j] == best) return j;
+    }
+    return 0;
+}
+
+}  // namespace
 
 const std::vector<std::string>& DataStats::names() {
     static const std::vector<std::string> list{"xmin",   "xmax",  "ymin",    "ymax",      "xmean", "ymean",  "xrange",
@@ -35,9 +87,7 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y, std::
     // The finite pairs in order of x. Data are most often all finite and in order already: then
     // they are read where they are, with no copy and no sort.
     const std::size_t count = std::min(x.size(), y.size());
-    bool ready = true;
-    for (std::size_t i = 0; i < count && ready; ++i)
-        ready = std::isfinite(x[i]) && std::isfinite(y[i]) && (i == 0 || !(x[i] < x[i - 1]));
+    const bool ready = finiteAndInOrder(x, y, count);
     std::vector<double> keptX, keptY;
     if (!ready) {
         std::vector<std::pair<double, double>> pairs;
@@ -65,11 +115,8 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y, std::
         yfirst = Y.front();
         ylast = Y.back();
         if (extremes) {
-            std::size_t valley = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (Y[i] > Y[peak]) peak = i;
-                if (Y[i] < Y[valley]) valley = i;
-            }
+            peak = firstExtreme<true>(Y);
+            const std::size_t valley = firstExtreme<false>(Y);
             ymax = Y[peak];
             ymin = Y[valley];
             xpeak = X[peak];

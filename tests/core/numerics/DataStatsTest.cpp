@@ -70,6 +70,43 @@ TEST(DataStats, HalfCrossingInterpolatesAndLineIsLeastSquares) {
     EXPECT_DOUBLE_EQ(stat(s, "fwhm"), 1);
 }
 
+// Over thousands of points (the tests and the extremes run a block at a time): the first of tied
+// largest and smallest values, signed zeros as the first of them, and a fall in x or a non-finite
+// pair found in any block, which the statistics then leave out or sort as for short data.
+TEST(DataStats, LongDataTakeTheFirstOfTiedExtremes) {
+    Vec x, y;
+    for (int i = 0; i < 5000; ++i) {
+        x.push_back(0.5 * i);
+        y.push_back(std::sin(0.01 * i));
+    }
+    y[1500] = y[3001] = 7;
+    y[2100] = y[4093] = -7;
+    const std::vector<std::string> names{"xpeak", "xvalley", "ymax", "ymin"};
+    const DataStats s(x, y, names);
+    EXPECT_EQ(stat(s, "xpeak"), 750);
+    EXPECT_EQ(stat(s, "xvalley"), 1050);
+    EXPECT_EQ(stat(s, "ymax"), 7);
+    EXPECT_EQ(stat(s, "ymin"), -7);
+
+    Vec zeros(4099, -1.0);
+    zeros[1030] = -0.0;
+    zeros[2050] = 0.0;
+    const DataStats z(Vec(x.begin(), x.begin() + 4099), zeros, names);
+    EXPECT_EQ(stat(z, "xpeak"), 515);
+    EXPECT_TRUE(std::signbit(stat(z, "ymax")));
+
+    // x falling at one point of the fourth block, and a NaN in the fifth: sorted and left out.
+    Vec fallX = x, fallY = y;
+    std::swap(fallX[3500], fallX[3501]);
+    std::swap(fallY[3500], fallY[3501]);
+    fallX[4500] = std::numeric_limits<double>::quiet_NaN();
+    Vec keptX = x, keptY = y;
+    keptX.erase(keptX.begin() + 4500);
+    keptY.erase(keptY.begin() + 4500);
+    EXPECT_EQ(DataStats(fallX, fallY).values, DataStats(keptX, keptY).values);
+    EXPECT_EQ(stat(DataStats(fallX, fallY), "n"), 4999);
+}
+
 TEST(DataStats, TiesFlatCurvesAndStableSort) {
     const DataStats ties(Vec{5, 1, 3}, Vec{2, 2, 0});
     EXPECT_EQ(stat(ties, "xpeak"), 1);
