@@ -10,7 +10,7 @@
 // runs of our fit, the order alternating, so that each ratio is of medians of the same run. Run the
 // cases on one core (`taskset -c 5 build/rel/bench/FitSpeedBench --benchmark_filter=VsCurveFit`) and
 // the threads on four (`taskset -c 4-7 ... --benchmark_filter=Threads`). LUMETRAX_FIT_ROUNDS sets
-// the rounds (5).
+// the rounds (5), LUMETRAX_FIT_THREADS the threads of the many-thread side (4).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -371,16 +371,24 @@ void fitVsCurveFit(benchmark::State& state, const SpeedCase& c) {
     state.counters["rss_ratio"] = ours.rss / peerRss;
 }
 
-// 1 and 4 threads, alternating; `identical` is 1 when both gave the same parameters bit for bit.
+// The threads of the many-thread side of BM_FitThreads: LUMETRAX_FIT_THREADS, else 4.
+int manyThreads() {
+    const char* text = std::getenv("LUMETRAX_FIT_THREADS");
+    return text ? std::max(2, std::atoi(text)) : 4;
+}
+
+// 1 and 4 threads (manyThreads), alternating; `identical` is 1 when both gave the same parameters
+// bit for bit.
 void fitThreads(benchmark::State& state, const SpeedCase& c) {
     auto& limit = Fitter::minimiser::threadLimit();
+    const int many = manyThreads();
     std::vector<double> one, four;
     Outcome a, b;
     for (auto _ : state) {
         for (int r = 0; r < rounds(); ++r) {
             for (int side = 0; side < 2; ++side) {
                 const bool single = (side == 0) == (r % 2 == 0);
-                limit = single ? 1 : 4;
+                limit = single ? 1 : static_cast<std::size_t>(many);
                 const double s = seconds([&] { (single ? a : b) = fitOnce(c); });
                 (single ? one : four).push_back(s);
             }
@@ -394,6 +402,7 @@ void fitThreads(benchmark::State& state, const SpeedCase& c) {
     state.counters["speedup"] = median(one) / median(four);
     state.counters["identical"] = a.parameters == b.parameters && a.rss == b.rss ? 1 : 0;
     state.counters["load_average"] = load;
+    state.counters["threads"] = many;
 }
 
 // The built-in Gaussian on one thread: nanoseconds per point per pass of the fit beside a pass that
