@@ -382,7 +382,18 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         return std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(w) && w > 0;
     };
     bool every = !weights || weights->size() >= count;
-    for (std::size_t i = 0; i < count && every; ++i) every = usable(i);
+    if (every && !weights) {
+        // The usual case, block by block without a branch per point: finite means below the
+        // largest double in size (NaN is not).
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        for (std::size_t at = 0; at < count && every; at += 1024) {
+            unsigned bad = 0;
+            for (std::size_t i = at; i < std::min(count, at + 1024); ++i)
+                bad |= !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
+            every = bad == 0;
+        }
+    }
+    for (std::size_t i = 0; i < count && every && weights; ++i) every = usable(i);
     std::vector<double> keptX, keptY, keptW;
     if (!every) {
         for (std::size_t i = 0; i < count; ++i) {
