@@ -12,10 +12,10 @@
 namespace lumetrax::Fitter::minimiser {
 
 // Within one fit the per-point buffers of its searches, trials and final sums come and go many
-// times, each as large as the data; every fresh one costs the system zeroing its pages (a tenth of
-// a 10^6-point Gauss fit). While a BufferReuse lives on a thread, the large buffers freed there are
-// kept and handed to the next of the same size or less; when the outermost one ends they are freed,
-// so nothing outlives the fit.
+// times, each as large as the data; every fresh one costs the system mapping and zeroing its pages
+// (a tenth of a 10^6-point Gauss fit, a fifth of a 10^5-point one). While a BufferReuse lives on a
+// thread, the buffers of 256 KiB or more freed there are kept and handed to the next of the same
+// size or less; when the outermost one ends they are freed, so nothing outlives the fit.
 class BufferReuse {
 public:
     BufferReuse() { ++pool().depth; }
@@ -63,8 +63,8 @@ private:
 
 // HugePageAllocator whose growth leaves new entries unset: every per-point buffer of the minimiser
 // is written whole before it is read (a pass's values, a Jacobian's columns), and clearing it first
-// would be one more pass over megabytes at every fit. Large blocks are reused within a fit
-// (BufferReuse).
+// would be one more pass over megabytes at every fit. Blocks of 256 KiB or more are whole huge
+// pages, reused within a fit (BufferReuse).
 template <class T>
 struct UnclearedAllocator : HugePageAllocator<T> {
     template <class U>
@@ -76,12 +76,16 @@ struct UnclearedAllocator : HugePageAllocator<T> {
     UnclearedAllocator(const UnclearedAllocator<U>&) {}
 
     T* allocate(std::size_t count) {
-        if (count <= kLargest && count * sizeof(T) >= kReused)
-            if (void* block = BufferReuse::take(rounded(count))) return static_cast<T*>(block);
-        return HugePageAllocator<T>::allocate(count);
+        if (count > kLargest || count * sizeof(T) < kReused) return HugePageAllocator<T>::allocate(count);
+        const std::size_t bytes = blockBytes(count);
+        if (void* block = BufferReuse::take(bytes)) return static_cast<T*>(block);
+        void* block = std::aligned_alloc(kHugePage, bytes);
+        if (!block) throw std::bad_alloc();
+        adviseHugePages(block, bytes);
+        return static_cast<T*>(block);
     }
     void deallocate(T* p, std::size_t count) {
-        if (count * sizeof(T) >= kReused && BufferReuse::keep(p, rounded(count))) return;
+        if (count * sizeof(T) >= kReused && BufferReuse::keep(p, blockBytes(count))) return;
         HugePageAllocator<T>::deallocate(p, count);
     }
 
@@ -95,11 +99,12 @@ struct UnclearedAllocator : HugePageAllocator<T> {
     }
 
 private:
-    // HugePageAllocator's: from half a huge page up, blocks of whole huge pages from aligned_alloc.
+    // From 256 KiB (32,768 points) up, whole huge pages: a few page faults rather than one per
+    // 4 KiB, each costly on a virtual machine (a fifth of a 10^5-point Gauss fit).
+    static constexpr std::size_t kReused = std::size_t{256} << 10;
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kReused = kHugePage / 2;
     static constexpr std::size_t kLargest = (static_cast<std::size_t>(-1) - kHugePage) / sizeof(T);
-    static std::size_t rounded(std::size_t count) {
+    static std::size_t blockBytes(std::size_t count) {
         return (count * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
     }
 };
