@@ -31,23 +31,27 @@ bool finiteAndInOrder(std::span<const double> x, std::span<const double> y, std:
 }
 
 // The first point holding y's largest value (with `largest`) or smallest: what the loop
-// `if (y[i] > y[peak]) peak = i` finds. The extreme is taken in four lanes that vectorise (no order
-// of comparisons changes which value is largest), then the first point equal to it, a block at a
-// time. The values are finite.
+// `if (y[i] > y[peak]) peak = i` finds. The extreme is taken in lanes (no order of comparisons
+// changes which value is largest), then the first point equal to it, a block at a time. The values
+// are finite.
 template <bool Largest>
 std::size_t firstExtreme(std::span<const double> y) {
-    typedef double Lanes __attribute__((vector_size(32)));
+    // Two lanes, which every x86-64 processor holds in one register, twice over.
+    typedef double Lanes __attribute__((vector_size(16)));
+    const auto better = [](auto a, auto b) { return Largest ? a > b : a < b; };
     const std::size_t n = y.size();
-    Lanes extreme = Lanes{} + y[0];
+    Lanes first = Lanes{} + y[0], second = first;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        Lanes v;
-        std::memcpy(&v, y.data() + i, sizeof v);
-        extreme = (Largest ? v > extreme : v < extreme) ? v : extreme;
+        Lanes a, b;
+        std::memcpy(&a, y.data() + i, sizeof a);
+        std::memcpy(&b, y.data() + i + 2, sizeof b);
+        first = better(a, first) ? a : first;
+        second = better(b, second) ? b : second;
     }
-    double best = extreme[0];
-    for (int l = 1; l < 4; ++l) best = (Largest ? extreme[l] > best : extreme[l] < best) ? extreme[l] : best;
-    for (; i < n; ++i) best = (Largest ? y[i] > best : y[i] < best) ? y[i] : best;
+    double best = y[0];
+    for (const double v : {first[0], first[1], second[0], second[1]}) best = better(v, best) ? v : best;
+    for (; i < n; ++i) best = better(y[i], best) ? y[i] : best;
     for (std::size_t at = 0; at < n; at += kBlock) {
         const std::size_t end = std::min(n, at + kBlock);
         unsigned found = 0;
