@@ -1,5 +1,6 @@
 // adviseHugePages: madvise(MADV_HUGEPAGE) over the whole pages inside a large buffer; bringInPages
-// by a write to each page on a few threads; PageBuffer over mmap, mremap and madvise(MADV_DONTNEED).
+// by a write to each page on a few threads, unless they are in memory already; PageBuffer over mmap, mremap and
+// madvise(MADV_DONTNEED).
 #include "core/model/HugePages.hpp"
 
 #include <sys/mman.h>
@@ -29,8 +30,29 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
+namespace {
+
+// Whether every one of a few pages spread over a buffer is in memory already, as they are where
+// the allocator hands back a list it kept from an earlier call: bringing those in again would only
+// start threads (and allocate their states) to write pages the system has cleared long since.
+bool pagesAlreadyIn(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t page = 4096;
+    constexpr std::size_t samples = 16;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes - 1) & ~(page - 1);
+    const std::uintptr_t pages = (last - begin) / page + 1;
+    for (std::size_t k = 0; k < samples; ++k) {
+        const std::uintptr_t at = begin + (pages - 1) * k / (samples - 1) * page;
+        unsigned char in = 0;
+        if (::mincore(reinterpret_cast<void*>(at), page, &in) != 0 || (in & 1) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void bringInPages(void* data, std::size_t bytes) {
-    if (data == nullptr || bytes < pagesBroughtInFrom) return;
+    if (data == nullptr || bytes < pagesBroughtInFrom || pagesAlreadyIn(data, bytes)) return;
     constexpr std::size_t page = 4096;
     auto* begin = static_cast<unsigned char*>(data);
     const std::size_t pages = (bytes + page - 1) / page;

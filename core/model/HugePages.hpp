@@ -19,8 +19,9 @@ void adviseHugePages(const void* data, std::size_t bytes);
 // Brings the pages of a large fresh buffer in on a few threads at once, before it is filled:
 // the system clears each new page when it is first written, and on virtual machines that first
 // write costs more than the filling itself (a millisecond or two per MiB on one thread, about a
-// third of that shared among four). Buffers below `pagesBroughtInFrom` are left alone. The bytes
-// are written, so the buffer must hold no objects yet.
+// third of that shared among four). Buffers below `pagesBroughtInFrom`, and those whose pages are
+// in memory already (kept by the allocator from an earlier list), are left alone. The bytes are
+// written, so the buffer must hold no objects yet.
 inline constexpr std::size_t pagesBroughtInFrom = std::size_t{2} << 20;
 void bringInPages(void* data, std::size_t bytes);
 

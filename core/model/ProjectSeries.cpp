@@ -42,14 +42,6 @@ private:
     std::size_t next_ = 0;
 };
 
-// The magnitude of an error cell; a missing or unusable entry draws no bar but keeps the point.
-double errorMagnitude(const Cells& cells, std::size_t row) {
-    if (row >= cells.size()) return 0;
-    const auto& cell = cells[row];
-    if (!cell || !std::isfinite(*cell)) return 0;
-    return std::fabs(*cell);
-}
-
 // Points of a y column against a numeric x column (or against row numbers when `xCells` is
 // null), without mask or error bars. Every candidate is written and kept only when both numbers
 // are finite, which spares the branch per point. Read chunk by chunk: an edited column is never
@@ -144,35 +136,59 @@ Series Project::series(const Uuid& worksheetID, const std::optional<Uuid>& xColu
         return s;
     }
 
+    // Read a chunk of rows at a time from each column, as readPlain does: a cell looked up row by
+    // row finds its chunk anew each time.
+    const Cells* errorCells = errorColumn ? &errorColumn->values : nullptr;
+    const Cells* xErrorCells = xErrorColumn ? &xErrorColumn->values : nullptr;
+    auto chunkOf = [](const Cells* cells, std::size_t k) {
+        return cells && k * Cells::chunkSize < cells->size() ? cells->chunk(k) : Cells::ChunkRead();
+    };
+    // The magnitude of an error cell; a missing or unusable entry draws no bar but keeps the point.
+    auto magnitude = [](const Cells::ChunkRead& chunk, std::size_t i) {
+        if (i >= chunk.size()) return 0.0;
+        const std::optional<double>& cell = chunk[i];
+        return cell && std::isfinite(*cell) ? std::fabs(*cell) : 0.0;
+    };
+    constexpr std::size_t chunksPerCheck = std::max<std::size_t>(1, (std::size_t{1} << 14) / Cells::chunkSize);
     double category = 0;
-    for (std::size_t r = 0; r < yCells.size(); ++r) {
-        if ((r & 0x3FFF) == 0x3FFF) TaskControl::check();
-        const std::optional<double>& yCell = yCells[r];
-        if (!yCell || !std::isfinite(*yCell)) continue;
-        const auto row = static_cast<std::int64_t>(r);
-        if (mask.contains(row) != onlyMasked) continue;
+    const std::size_t rows = yCells.size();
+    for (std::size_t k = 0; k * Cells::chunkSize < rows; ++k) {
+        if (k % chunksPerCheck == chunksPerCheck - 1) TaskControl::check();
+        const std::size_t first = k * Cells::chunkSize;
+        const std::size_t length = std::min(rows - first, Cells::chunkSize);
+        const Cells::ChunkRead y = yCells.chunk(k);
+        const Cells::ChunkRead xs = chunkOf(xIsNumeric ? &xCells : nullptr, k);
+        const Cells::ChunkRead errors = chunkOf(errorCells, k);
+        const Cells::ChunkRead xErrors = chunkOf(xErrorCells, k);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t r = first + i;
+            const std::optional<double>& yCell = y[i];
+            if (!yCell || !std::isfinite(*yCell)) continue;
+            const auto row = static_cast<std::int64_t>(r);
+            if (mask.contains(row) != onlyMasked) continue;
 
-        double x;
-        if (xIsNumeric) {
-            if (r >= xCells.size()) break;  // every later row lacks its x as well
-            const std::optional<double>& xCell = xCells[r];
-            if (!xCell || !std::isfinite(*xCell)) continue;
-            x = *xCell;
-        } else if (xIsText) {
-            if (!xTexts || r >= xTexts->size()) break;
-            const std::optional<std::string>& text = (*xTexts)[r];
-            if (!text || text->empty()) continue;
-            x = ++category;
-            s.categories->push_back(*text);
-        } else {
-            x = static_cast<double>(r) + 1;
+            double x;
+            if (xIsNumeric) {
+                if (i >= xs.size()) return s;  // every later row lacks its x as well
+                const std::optional<double>& xCell = xs[i];
+                if (!xCell || !std::isfinite(*xCell)) continue;
+                x = *xCell;
+            } else if (xIsText) {
+                if (!xTexts || r >= xTexts->size()) return s;
+                const std::optional<std::string>& text = (*xTexts)[r];
+                if (!text || text->empty()) continue;
+                x = ++category;
+                s.categories->push_back(*text);
+            } else {
+                x = static_cast<double>(r) + 1;
+            }
+
+            s.x.push_back(x);
+            s.y.push_back(*yCell);
+            s.rows.push_back(row);
+            if (errorColumn) s.error->push_back(magnitude(errors, i));
+            if (xErrorColumn) s.xError->push_back(magnitude(xErrors, i));
         }
-
-        s.x.push_back(x);
-        s.y.push_back(*yCell);
-        s.rows.push_back(row);
-        if (errorColumn) s.error->push_back(errorMagnitude(errorColumn->values, r));
-        if (xErrorColumn) s.xError->push_back(errorMagnitude(xErrorColumn->values, r));
     }
     return s;
 }
