@@ -12,6 +12,7 @@
 #include "app/render/export/GraphExporter.hpp"
 #include "app/render/graph/PageFixtures.hpp"
 #include "app/render3d/Scene3D.hpp"
+#include "core/model/CFormat.hpp"
 #include "support/QtTestMain.hpp"
 
 namespace plot3d_renderer_test {
@@ -211,6 +212,49 @@ std::vector<std::array<Point, 4>> drawnWalls(const R& ctx) {
         i += 6;
     }
     return walls;
+}
+
+// The grid after its 0.4-point width: lines (a move and a line each), stroked a family at a
+// time, and bands (a move and four lines, closed), filled.
+struct DrawnGrid {
+    std::vector<Point> points;  // two per line
+    std::vector<std::array<Point, 4>> bands;
+    std::size_t strokes = 0;
+    std::size_t fills = 0;
+};
+
+DrawnGrid drawnGrid(const R& ctx) {
+    DrawnGrid grid;
+    auto w = widthCalls(ctx, 0.4);
+    if (w.empty()) return grid;
+    const auto& calls = ctx.calls();
+    for (std::size_t i = w.front() + 1; i < calls.size();) {
+        if (std::holds_alternative<R::StrokePath>(calls[i])) {
+            ++grid.strokes;
+            ++i;
+        } else if (const auto* d = std::get_if<R::DrawPath>(&calls[i]); d && d->mode == PathDrawingMode::fill) {
+            ++grid.fills;
+            ++i;
+        } else if (std::holds_alternative<R::Move>(calls[i])) {
+            std::size_t lines = 0;
+            while (i + 1 + lines < calls.size() && std::holds_alternative<R::AddLine>(calls[i + 1 + lines])) ++lines;
+            if (lines == 1) {
+                grid.points.push_back(at<R::Move>(ctx, i).to);
+                grid.points.push_back(at<R::AddLine>(ctx, i + 1).to);
+            } else if (lines == 4) {
+                std::array<Point, 4> corners;
+                corners[0] = at<R::Move>(ctx, i).to;
+                for (std::size_t j = 1; j < 4; ++j) corners[j] = at<R::AddLine>(ctx, i + j).to;
+                grid.bands.push_back(corners);
+            } else {
+                break;
+            }
+            i += 1 + lines;
+        } else {
+            break;
+        }
+    }
+    return grid;
 }
 
 bool sameImage(const RGBAImage& a, const RGBAImage& b) {
@@ -567,14 +611,12 @@ private slots:
         auto w = widthCalls(ctx, 0.4);
         QCOMPARE(w.size(), std::size_t(1));
         QCOMPARE(at<R::SetStrokeColor>(ctx, w.front() - 1).color, (Color{0.82, 0.82, 0.82, 1}));
-        // Standard ranges 0…1 in steps of 0.2: six lines per axis, two walls each.
-        std::vector<Point> points;
-        std::size_t i = w.front() + 1;
-        for (; std::holds_alternative<R::Move>(ctx.calls()[i]); i += 2) {
-            points.push_back(at<R::Move>(ctx, i).to);
-            points.push_back(at<R::AddLine>(ctx, i + 1).to);
-        }
-        QVERIFY(std::holds_alternative<R::StrokePath>(ctx.calls()[i]));
+        // Standard ranges 0…1 in steps of 0.2: six lines per axis, two walls each, each wall's
+        // lines of one axis stroked together.
+        const DrawnGrid grid = drawnGrid(ctx);
+        const std::vector<Point>& points = grid.points;
+        QCOMPARE(grid.strokes, std::size_t(6));
+        QVERIFY(grid.bands.empty());
         QCOMPARE(points.size(), std::size_t(72));
         // The first X line on the y-wall (y = 1) and the last Z line on the y-wall.
         QVERIFY(nearPoint(points[0], hand.page(0, 1, 0)));
@@ -599,10 +641,9 @@ private slots:
         // The grid: X at 0.25 and 0.5, Y and Z at their six standard ticks, on two walls each.
         auto w = widthCalls(ctx, 0.4);
         QCOMPARE(w.size(), std::size_t(1));
-        std::size_t i = w.front() + 1, lines = 0;
-        for (; std::holds_alternative<R::Move>(ctx.calls()[i]); i += 2) ++lines;
-        QVERIFY(std::holds_alternative<R::StrokePath>(ctx.calls()[i]));
-        QCOMPARE(lines, std::size_t((2 + 6 + 6) * 2));
+        const DrawnGrid grid = drawnGrid(ctx);
+        QVERIFY(grid.bands.empty());
+        QCOMPARE(grid.points.size() / 2, std::size_t((2 + 6 + 6) * 2));
         // The X axis: its line, then two tick marks.
         const std::size_t axis = widthCalls(ctx, 0.8).front();
         const std::size_t end = *nextOf<R::StrokePath>(ctx, axis + 4);
@@ -618,6 +659,38 @@ private slots:
         QCOMPARE(labels, (std::vector<std::string>{"a0", "b"}));
         // The stored setting keeps every tick as typed.
         QCOMPARE(*r.graph.xAxis.customTicks, ticks);
+    }
+
+    // X ticks closer than the grid's width (a thousand over the axis): on each of its two walls
+    // one band from the first line to the last, widened by half the width each side, filled in
+    // the grid's grey; the other axes keep their lines.
+    void denseGridLinesFillOneBand() {
+        PlotRenderer r = emptyRenderer();
+        std::string ticks;
+        for (int i = 0; i < 1000; ++i) ticks += (i ? ", " : "") + CFormat::g(i / 999.0, 12);
+        r.graph.xAxis.customTicks = ticks;
+        R ctx;
+        r.render3D(ctx, {480, 360});
+        const DrawnGrid grid = drawnGrid(ctx);
+        QCOMPARE(grid.points.size() / 2, std::size_t((6 + 6) * 2));
+        QCOMPARE(grid.bands.size(), std::size_t(2));
+        QCOMPARE(grid.fills, std::size_t(2));
+        QCOMPARE(grid.strokes, std::size_t(4));
+        const auto fills = ctx.callsOf<R::SetFillColor>();
+        QVERIFY(std::find(fills.begin(), fills.end(), R::SetFillColor{{0.82, 0.82, 0.82, 1}}) != fills.end());
+        // The band on the y-wall (y = 1): its four corners beside the lines at x = 0 and x = 1.
+        HandProjection hand(-55, 25, {1, 1, 0.75});
+        hand.fit(handArea({480, 360}, 12, 0));
+        const Point a = hand.page(0, 1, 0), b = hand.page(0, 1, 1), c = hand.page(1, 1, 1), d = hand.page(1, 1, 0);
+        const Point along = unit(a, b);
+        Point normal{-along.y, along.x};
+        if (normal.x * (d.x - a.x) + normal.y * (d.y - a.y) < 0) normal = {-normal.x, -normal.y};
+        const std::array<Point, 4> band = grid.bands.front();
+        const Point expected[4] = {{a.x - 0.2 * normal.x, a.y - 0.2 * normal.y},
+                                   {b.x - 0.2 * normal.x, b.y - 0.2 * normal.y},
+                                   {c.x + 0.2 * normal.x, c.y + 0.2 * normal.y},
+                                   {d.x + 0.2 * normal.x, d.y + 0.2 * normal.y}};
+        for (int k = 0; k < 4; ++k) QVERIFY2(nearPoint(band[k], expected[k]), qPrintable(QString::number(k)));
     }
 
     void noWallsNoGrid() {
