@@ -299,20 +299,55 @@ std::optional<CellColumn> savitzkyGolay(const CurveCells& curve, int window, int
     return out;
 }
 
-std::vector<double> movingAverage(std::span<const double> values, int window) {
-    std::size_t n = values.size();
-    if (n == 0) return {};
-    std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
-    std::vector<double> prefix = reservedForFilling<double>(n + 1);
-    prefix.resize(n + 1, 0.0);
-    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + values[i];
-    std::vector<double> out = reservedForFilling<double>(n);
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t lo = i > half ? i - half : 0;
-        std::size_t hi = std::min(n - 1, i + half);
-        out[i] = (prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi - lo + 1);
+namespace {
+
+// The means of the windows [i − half, i + half] (cut at the ends) of n values, handed to
+// emit(means, count) a block at a time in order. They come from prefix sums, value(0) + … +
+// value(j − 1), kept only over the rows that the blocks still to come reach, so that a long list
+// needs no second list as long as itself (filling one costs a page fault per 4 KiB).
+template <class Value, class Emit>
+void windowMeans(std::size_t n, std::size_t half, const Value& value, const Emit& emit) {
+    constexpr std::size_t block = 4096;
+    std::vector<double> prefix;  // prefix[k] holds the sum before row base + k
+    prefix.reserve(std::min(n, block + 2 * half) + 2);
+    prefix.push_back(0.0);
+    std::size_t base = 0;
+    double sum = 0;
+    std::vector<double> means(std::min(n, block));
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t last = std::min(n, first + block);
+        const std::size_t lowest = first > half ? first - half : 0;
+        const std::size_t highest = std::min(n - 1, last - 1 + half) + 1;
+        // Sums below the lowest row still needed go once they are half the list, so that the
+        // list is moved a bounded number of times per row whatever the window.
+        if (lowest - base > prefix.size() / 2) {
+            prefix.erase(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(lowest - base));
+            base = lowest;
+        }
+        for (std::size_t j = base + prefix.size() - 1; j < highest; ++j) {
+            sum += value(j);
+            prefix.push_back(sum);
+        }
+        const double* p = prefix.data() - base;
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t lo = i > half ? i - half : 0;
+            const std::size_t hi = std::min(n - 1, i + half);
+            means[i - first] = (p[hi + 1] - p[lo]) / static_cast<double>(hi - lo + 1);
+        }
+        emit(means.data(), last - first);
     }
+}
+
+}  // namespace
+
+std::vector<double> movingAverage(std::span<const double> values, int window) {
+    const std::size_t n = values.size();
+    if (n == 0) return {};
+    const std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
+    std::vector<double> out = reservedForFilling<double>(n);
+    windowMeans(
+        n, half, [&](std::size_t j) { return values[j]; },
+        [&](const double* means, std::size_t count) { out.insert(out.end(), means, means + count); });
     return out;
 }
 
@@ -321,16 +356,13 @@ std::optional<CellColumn> movingAverage(const CurveCells& curve, int window) {
     if (n == 0) return CellColumn();
     if (!complete(curve)) return std::nullopt;
     const std::span<const std::optional<double>> y = curve.yCells();
-    std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
-    std::vector<double> prefix = reservedForFilling<double>(n + 1);
-    prefix.resize(n + 1, 0.0);
-    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + *y[i];
+    const std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
     CellColumn out = reservedForFilling<std::optional<double>>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t lo = i > half ? i - half : 0;
-        std::size_t hi = std::min(n - 1, i + half);
-        out.push_back(resultCell((prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi - lo + 1)));
-    }
+    windowMeans(
+        n, half, [&](std::size_t j) { return *y[j]; },
+        [&](const double* means, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) out.push_back(resultCell(means[k]));
+        });
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Linear algebra, polynomial least squares, smoothers, derivative, integral and derivative units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -229,6 +230,27 @@ TEST(NumericsMovingAverage, TruncatedWindows) {
     EXPECT_EQ(Numerics::movingAverage(Vec{1, 7, 3}, -4), (Vec{1, 7, 3}));
     EXPECT_EQ(Numerics::movingAverage(Vec{}, 3), Vec{});
     expectNear(Numerics::movingAverage(Vec{1, 7, 3}, 99), {11.0 / 3, 11.0 / 3, 11.0 / 3}, 1e-15);
+}
+
+// Long lists are averaged a block of rows at a time: every window, those that span two blocks and
+// windows wider than a block included, is the mean of its own values, checked here by summing each
+// window afresh.
+TEST(NumericsMovingAverage, LongListsMatchEachWindowSummed) {
+    const std::size_t n = 10'000;
+    Vec values(n);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = std::sin(0.01 * static_cast<double>(i)) + 1e-3 * static_cast<double>(i % 7);
+    for (int window : {11, 4097, 12'001}) {
+        const Vec out = Numerics::movingAverage(values, window);
+        ASSERT_EQ(out.size(), n);
+        const std::size_t half = static_cast<std::size_t>(window / 2);
+        for (std::size_t i = 0; i < n; i += (i % 4096 < 20 || i % 4096 > 4076) ? 1 : 97) {
+            const std::size_t lo = i > half ? i - half : 0, hi = std::min(n - 1, i + half);
+            double sum = 0;
+            for (std::size_t k = lo; k <= hi; ++k) sum += values[k];
+            EXPECT_NEAR(out[i], sum / static_cast<double>(hi - lo + 1), 1e-12) << "window " << window << " row " << i;
+        }
+    }
 }
 
 TEST(NumericsNormalize, Modes) {
