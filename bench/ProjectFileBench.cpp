@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "core/model/CellLists.hpp"
 #include "core/model/ProjectFile.hpp"
 
 using namespace lumetrax;
@@ -55,7 +56,9 @@ long long statusField(const char* field) {
     return 0;
 }
 
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace
 
@@ -70,11 +73,14 @@ static void BM_SaveProject1e7Cells(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     resetPeak();
     long long before = statusField("VmRSS:");
-    { std::string t = ProjectFile::serialize(p); benchmark::DoNotOptimize(t); }
+    {
+        std::string t = ProjectFile::serialize(p);
+        benchmark::DoNotOptimize(t);
+    }
     long long peak = statusField("VmHWM:");
     // The project (16 bytes a cell) is already resident: the budget is project + file.
     double projectBytes = 1e7 * 16;
-    state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + projectBytes) / (projectBytes + bytes) ;
+    state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + projectBytes) / (projectBytes + bytes);
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_SaveProject1e7Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -88,7 +94,10 @@ static void BM_LoadProject1e7Cells(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(t.size()) * state.iterations());
     resetPeak();
     long long before = statusField("VmRSS:");
-    { Project p = ProjectFile::parse(t); benchmark::DoNotOptimize(p); }
+    {
+        Project p = ProjectFile::parse(t);
+        benchmark::DoNotOptimize(p);
+    }
     long long peak = statusField("VmHWM:");
     double projectBytes = 1e7 * 16;
     // The text is already resident: the budget is project + file.
@@ -106,28 +115,47 @@ static void BM_CopyProject1e7Cells(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyProject1e7Cells);
 
-// The two halves of saving, to see where the time goes.
+// The two halves of saving, to see where the time goes: the tree of everything but the cells,
+// then the text written from it with the cells streamed from their columns, as ProjectFile does.
+static Project withoutCells(const Project& p) {
+    Project skeleton = p;
+    for (Worksheet& sheet : skeleton.worksheets)
+        for (Column& column : sheet.columns) column.values = Cells();
+    return skeleton;
+}
+
 static void BM_SaveStep1_BuildTree(benchmark::State& state) {
     for (auto _ : state) {
-        Json j = project().toJSON();
+        Json j = withoutCells(project()).toJSON();
         benchmark::DoNotOptimize(j);
     }
 }
 BENCHMARK(BM_SaveStep1_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 static void BM_SaveStep2_WriteText(benchmark::State& state) {
-    Json j = project().toJSON();
+    const Project& p = project();
+    const Json j = withoutCells(p).toJSON();
+    const Coding::CellSource cells{{"worksheets", "*", "columns", "*", "values"},
+                                   [&p](const std::vector<std::size_t>& at) -> const Cells* {
+                                       return &p.worksheets.at(at.at(0)).columns.at(at.at(1)).values;
+                                   },
+                                   static_cast<std::int64_t>(1e7)};
+    // The text itself, kept nowhere: how it is kept is the whole save's business.
     for (auto _ : state) {
-        std::string t = Coding::serialize(j);
-        benchmark::DoNotOptimize(t);
+        std::size_t bytes = 0;
+        Coding::serialize(j, cells, [&bytes](std::string_view piece) { bytes += piece.size(); });
+        benchmark::DoNotOptimize(bytes);
     }
 }
 BENCHMARK(BM_SaveStep2_WriteText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The parse with the cells read straight into their lists, as ProjectFile::parse reads them.
 static void BM_LoadStep1_ParseTree(benchmark::State& state) {
     for (auto _ : state) {
-        Json j = Coding::parse(text());
+        Coding::CellLists cells{{"worksheets", "*", "columns", "*", "values"}, {}};
+        Json j = Coding::parse(text(), cells);
         benchmark::DoNotOptimize(j);
+        benchmark::DoNotOptimize(cells);
     }
 }
 BENCHMARK(BM_LoadStep1_ParseTree)->Unit(benchmark::kMillisecond)->Iterations(2);

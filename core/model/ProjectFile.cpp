@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/model/CellLists.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax::ProjectFile {
@@ -30,6 +32,29 @@ void returnPagesInPieces(std::string& text) {
         ::madvise(reinterpret_cast<void*>(at), std::min(piece, end - at), MADV_DONTNEED);
 }
 
+// The project's text handed to `sink` in pieces. Streamed: a large project never exists twice as
+// text, nor as a tree of its cells. A number that cannot be written stops the stream. The tree is
+// made without the cells, which are written straight from the columns: the whole text is then
+// measured in cells and can be stopped between them.
+void stream(const Project& project, const AtomicFile::ByteSink& sink) {
+    Project skeleton = project;  // shares the cells
+    std::int64_t total = 0;
+    for (Worksheet& sheet : skeleton.worksheets)
+        for (Column& column : sheet.columns) {
+            total += static_cast<std::int64_t>(column.values.size());
+            column.values = Cells();
+        }
+    const Json tree = skeleton.toJSON();
+    Coding::CellSource cells{{"worksheets", "*", "columns", "*", "values"},
+                             [&project](const std::vector<std::size_t>& at) -> const Cells* {
+                                 if (at.size() != 2 || at[0] >= project.worksheets.size()) return nullptr;
+                                 const std::vector<Column>& columns = project.worksheets[at[0]].columns;
+                                 return at[1] < columns.size() ? &columns[at[1]].values : nullptr;
+                             },
+                             total};
+    Coding::serialize(tree, cells, sink);
+}
+
 }  // namespace
 
 Project parse(std::string_view text) {
@@ -46,7 +71,30 @@ Project parse(std::string_view text) {
     return project;
 }
 
-std::string serialize(const Project& project) { return Coding::encode(project); }
+std::string serialize(const Project& project) {
+    // Gathered in pages of its own, which grow without being copied and are filled a huge page
+    // at a time, then copied once into a string of its final size, their pages going back as
+    // they are copied: a string grown piece by piece would copy itself a dozen times and fault
+    // in every fresh 4 KiB of each copy, many times the writing itself for a large project, and
+    // would briefly hold its text twice.
+    PageBuffer gathered;
+    std::size_t used = 0;
+    stream(project, [&](std::string_view piece) {
+        if (used + piece.size() > gathered.size()) gathered.resize(std::max(used + piece.size(), 2 * gathered.size()));
+        std::memcpy(gathered.data() + used, piece.data(), piece.size());
+        used += piece.size();
+    });
+    std::string text;
+    text.reserve(used);
+    adviseHugePages(text.data(), used);
+    constexpr std::size_t piece = std::size_t{32} << 20;
+    for (std::size_t at = 0; at < used; at += piece) {
+        const std::size_t length = std::min(piece, used - at);
+        text.append(gathered.data() + at, length);
+        gathered.release(gathered.data() + at, length);
+    }
+    return text;
+}
 
 Project read(const std::filesystem::path& path) {
     // Reading the bytes and parsing them take about as long as each other: each fills half of the
@@ -64,26 +112,8 @@ Project read(const std::filesystem::path& path) {
 }
 
 void write(const Project& project, const std::filesystem::path& path) {
-    // Streamed: a large project never exists twice as text. A number that cannot be written
-    // stops the stream and the previous file stays as it was. The tree is made without the
-    // cells, which are written straight from the columns: the whole save is then measured in
-    // cells and can be stopped between them.
-    Project skeleton = project;  // shares the cells
-    std::int64_t total = 0;
-    for (Worksheet& sheet : skeleton.worksheets)
-        for (Column& column : sheet.columns) {
-            total += static_cast<std::int64_t>(column.values.size());
-            column.values = Cells();
-        }
-    const Json tree = skeleton.toJSON();
-    Coding::CellSource cells{{"worksheets", "*", "columns", "*", "values"},
-                             [&project](const std::vector<std::size_t>& at) -> const Cells* {
-                                 if (at.size() != 2 || at[0] >= project.worksheets.size()) return nullptr;
-                                 const std::vector<Column>& columns = project.worksheets[at[0]].columns;
-                                 return at[1] < columns.size() ? &columns[at[1]].values : nullptr;
-                             },
-                             total};
-    AtomicFile::write(path, [&](const AtomicFile::ByteSink& sink) { Coding::serialize(tree, cells, sink); });
+    // The previous file stays as it was when the stream stops.
+    AtomicFile::write(path, [&](const AtomicFile::ByteSink& sink) { stream(project, sink); });
 }
 
 }  // namespace lumetrax::ProjectFile
