@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "core/analysis/GeometricPredicates.hpp"
+#include "core/model/HugePages.hpp"
 #include "core/model/TaskControl.hpp"
 
 namespace lumetrax {
@@ -84,7 +85,9 @@ public:
         vertexTri_.assign(s + 1, -1);
         startAt_.assign(s + 1, -1);
         endAt_.assign(s + 1, -1);
-        tris_.reserve(2 * s + 16);
+        // Some 2n triangles are read in the order of the walks, all over the list: on huge pages
+        // a million points' triangles take a few hundred address translations, not twenty thousand.
+        tris_ = reservedForFilling<Tri>(2 * s + 16);
     }
 
     std::vector<Delaunay::Triangle> run() {
@@ -103,6 +106,7 @@ public:
         }
 
         std::vector<std::pair<std::uint64_t, Delaunay::Triangle>> kept;
+        kept.reserve(liveCount_);
         for (const Tri& t : tris_) {
             if (t.seq == 0 || t.ghost) continue;
             kept.push_back({t.seq, {t.v[0], t.v[1], t.v[2]}});

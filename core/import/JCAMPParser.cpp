@@ -183,10 +183,20 @@ Worksheet parse(std::string_view text, std::string name) {
             std::string_view value;
             if (eq != std::string_view::npos)
                 value = UnicodeText::trimBlanks(detail::withoutComment(rest.substr(eq + 1)));
+            // Room for the points NPOINTS announces, so that the lists do not grow (and copy,
+            // and fault in fresh pages) a dozen times; held to what the text can hold.
+            auto announced = [&](std::size_t perPoint) {
+                const std::optional<double> count = labels.number("NPOINTS");
+                if (!count || !(*count > 0)) return std::size_t{0};
+                const double most = static_cast<double>(std::min(maxPoints, text.size() / 2));
+                return static_cast<std::size_t>(std::min(*count, most)) * perPoint;
+            };
             if (label == "XYDATA") {
                 block = contains(value, "++") ? Block::ordinates : Block::none;
+                if (block == Block::ordinates) ordinates.reserve(announced(1));
             } else if (label == "XYPOINTS" || label == "PEAK TABLE") {
                 block = Block::pairs;
+                pairs.reserve(announced(2));
             } else {
                 if (labels.values.emplace(label, std::string(value)).second) labels.order.push_back(label);
                 block = Block::none;

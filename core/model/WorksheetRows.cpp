@@ -397,10 +397,13 @@ Worksheet Worksheet::sorted(std::int64_t byColumn, bool ascending) const {
     // Numbers sort by a radix sort of their ordered bits (complemented for a descending sort), texts
     // by the ranks of their collation keys (textOrder); both keep the rows' order among equal keys.
     std::vector<KeyedRow> numbers = reservedForFilling<KeyedRow>(n);
-    // Room for every row in each list is only address space until rows are put in it.
+    // Room for every row in each list is only address space until rows are put in it: the text
+    // lists' pages are not brought in beforehand, as most keys are numbers or most are texts.
     DistinctTexts texts;
-    std::vector<std::uint32_t> textIDs = reservedForFilling<std::uint32_t>(n);
-    std::vector<std::int64_t> textRows = reservedForFilling<std::int64_t>(n);
+    std::vector<std::uint32_t> textIDs;
+    std::vector<std::int64_t> textRows;
+    textIDs.reserve(n);
+    textRows.reserve(n);
     std::vector<std::int64_t> neither;
     for (std::size_t r = 0; r < n; ++r) {
         const auto row = static_cast<std::int64_t>(r);
