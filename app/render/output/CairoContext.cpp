@@ -361,6 +361,42 @@ struct CairoContext::CharacterGlyphs {
     }
 };
 
+// Texts of one font and colour shown in one call, each glyph where Pango would put it.
+struct CairoContext::GlyphBatch {
+    cairo_scaled_font_t* font = nullptr;  // a reference held: the Pango font it came with may go first
+    Color color = Color::black();
+    std::string text;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+
+    GlyphBatch() = default;
+    GlyphBatch(const GlyphBatch&) = delete;
+    GlyphBatch& operator=(const GlyphBatch&) = delete;
+    ~GlyphBatch() {
+        if (font) cairo_scaled_font_destroy(font);
+    }
+    void setFont(cairo_scaled_font_t* f) {
+        cairo_scaled_font_reference(f);
+        if (font) cairo_scaled_font_destroy(font);
+        font = f;
+    }
+};
+
+void CairoContext::showBatch(GlyphBatch& batch) {
+    if (batch.glyphs.empty()) return;
+    PathAside aside(cr_);
+    cairo_save(cr_);
+    setSource(batch.color);
+    cairo_set_scaled_font(cr_, batch.font);
+    cairo_show_text_glyphs(cr_, batch.text.data(), static_cast<int>(batch.text.size()), batch.glyphs.data(),
+                           static_cast<int>(batch.glyphs.size()), batch.clusters.data(),
+                           static_cast<int>(batch.clusters.size()), cairo_text_cluster_flags_t{});
+    cairo_restore(cr_);
+    batch.text.clear();
+    batch.glyphs.clear();
+    batch.clusters.clear();
+}
+
 // The fonts of marks a page shows as glyphs, one a mark and style: a mark drawn again (another
 // set of it, another alpha) is more glyphs of the font it has, where a font of its own each time
 // would be another font in the document and another font face for cairo to make and lock.
@@ -898,28 +934,71 @@ void CairoContext::drawText(const StyledText& text, Point at) {
 
 void CairoContext::drawPlacedTexts(std::span<const PlacedText> texts) {
     endRun();
+    // A surface that keeps text (PDF) takes plain texts of one font and colour in one call, as
+    // their glyphs with the characters they stand for: cairo writes one text object of them
+    // either way, and a call each (a radar chart's 10^5 row numbers) cost most of the export in
+    // recording and replaying the calls.
+    const bool keepsText = !state_.singular && cairo_surface_has_show_text_glyphs(cairo_get_target(cr_));
+    GlyphBatch batch;
     for (const PlacedText& t : texts) {
         if (belowLeastSize(t.text)) continue;
+        Point from;
+        CharacterGlyphs* glyphs = nullptr;
+        if (keepsText && std::isfinite(t.anchor.x) && std::isfinite(t.anchor.y))
+            glyphs = characterGlyphsOf(t.text, {t.offset.x * t.size.width, t.offset.y * t.size.height}, &from);
+        cairo_scaled_font_t* font =
+            glyphs ? pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(glyphs->setIn)) : nullptr;
+        if (font && cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS) {
+            const Color color = t.text.runs.front().color.value_or(Color::black());
+            if (batch.font != font || !(batch.color == color)) {
+                showBatch(batch);
+                batch.setFont(font);
+                batch.color = color;
+            }
+            // As Pango places a glyph string's glyphs from the current point (a translation by the
+            // anchor away), which cairo keeps on the device in 24.8 fixed point: the same glyphs
+            // in the same places, so that the file says what a call each writes.
+            double x0 = t.anchor.x + from.x, y0 = t.anchor.y + from.y;
+            cairo_user_to_device(cr_, &x0, &y0);
+            x0 = std::nearbyint(x0 * 256) / 256;
+            y0 = std::nearbyint(y0 * 256) / 256;
+            cairo_device_to_user(cr_, &x0, &y0);
+            const PangoGlyphString* set = glyphs->assembled;
+            int position = 0;
+            for (int k = 0; k < set->num_glyphs; ++k) {
+                const PangoGlyphInfo& g = set->glyphs[k];
+                const double y = g.geometry.y_offset == 0
+                                     ? y0
+                                     : y0 + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+                batch.glyphs.push_back(
+                    {g.glyph, x0 + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE, y});
+                batch.clusters.push_back({1, 1});
+                position += g.geometry.width;
+            }
+            batch.text += t.text.runs.front().text;
+            continue;
+        }
+        showBatch(batch);
         saveGState();
         translateBy(t.anchor.x, t.anchor.y);
         const Point at{t.offset.x * t.size.width, t.offset.y * t.size.height};
         if (!drawByCharacterGlyphs(t.text, at)) drawText(t.text, at);
         restoreGState();
     }
+    showBatch(batch);
 }
 
-bool CairoContext::drawByCharacterGlyphs(const StyledText& text, Point at) {
+CairoContext::CharacterGlyphs* CairoContext::characterGlyphsOf(const StyledText& text, Point at, Point* from) {
     // Texts checked whole as their font's first, and then every this many.
     constexpr std::size_t checkedFirst = 32, checkedEvery = 512;
-    if (state_.singular || text.runs.size() != 1 || !std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+    if (state_.singular || text.runs.size() != 1 || !std::isfinite(at.x) || !std::isfinite(at.y)) return nullptr;
     const TextRun& run = text.runs.front();
-    if (run.text.empty() || run.text.size() > 256) return false;
+    if (run.text.empty() || run.text.size() > 256) return nullptr;
     for (char c : run.text)
-        if (c < 0x20 || c > 0x7E) return false;
-    // A surface that keeps text (PDF) gets it with its glyphs from Pango.
-    if (cairo_surface_has_show_text_glyphs(cairo_get_target(cr_))) return false;
+        if (c < 0x20 || c > 0x7E) return nullptr;
     const TextService::Line line = text_->layout(text, false);
-    if (line.runs.size() != 1 || !(line.runs[0].font.size > 0) || !std::isfinite(line.runs[0].font.size)) return false;
+    if (line.runs.size() != 1 || !(line.runs[0].font.size > 0) || !std::isfinite(line.runs[0].font.size))
+        return nullptr;
     const Font& font = line.runs[0].font;
 
     pango_cairo_update_context(cr_, pango_);
@@ -941,24 +1020,32 @@ bool CairoContext::drawByCharacterGlyphs(const StyledText& text, Point at) {
         glyphs->turn = turn;
         glyphs->description = PangoText::description(font);
     }
-    if (glyphs->disabled) return false;
-    if (!glyphs->assemble(layout_, run.text)) return false;
+    if (glyphs->disabled) return nullptr;
+    if (!glyphs->assemble(layout_, run.text)) return nullptr;
     const std::size_t count = glyphs->texts++;
     if ((count < checkedFirst || count % checkedEvery == 0) && !glyphs->agrees(layout_, run.text)) {
         glyphs->disabled = true;
-        return false;
+        return nullptr;
     }
-
-    PathAside aside(cr_);
     // As drawText places the layout's top; Pango then draws its run's glyphs from the current
     // point lowered by the baseline, which the assembled glyphs carry as their offset.
     const double baseline = static_cast<double>(glyphs->baseline) / PANGO_SCALE;
-    cairo_move_to(cr_, at.x + line.runs[0].x, at.y + line.ascent - line.runs[0].offset - baseline);
-    setSource(run.color.value_or(Color::black()));
+    *from = {at.x + line.runs[0].x, at.y + line.ascent - line.runs[0].offset - baseline};
+    return glyphs;
+}
+
+bool CairoContext::drawByCharacterGlyphs(const StyledText& text, Point at) {
+    Point from;
+    CharacterGlyphs* glyphs = characterGlyphsOf(text, at, &from);
+    if (!glyphs) return false;
+    PathAside aside(cr_);
+    cairo_move_to(cr_, from.x, from.y);
+    setSource(text.runs.front().color.value_or(Color::black()));
     pango_cairo_show_glyph_string(cr_, glyphs->setIn, glyphs->assembled);
     cairo_new_path(cr_);
     return true;
 }
+
 
 bool CairoContext::drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                              const Color& stroke, double lineWidth) {

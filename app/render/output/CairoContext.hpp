@@ -116,6 +116,7 @@ private:
     };
 
     struct CharacterGlyphs;
+    struct GlyphBatch;
 
     struct PendingRun;
 
@@ -129,7 +130,12 @@ private:
     bool keptInRun(PathDrawingMode mode);
     // The run of short paintings drawn: stood in for, or painted through cairo as it came.
     void endRun();
+    // Where `text` is one run of printable ASCII that Pango sets as its characters alone and in
+    // pairs: its glyphs assembled from theirs, and in `from` the point Pango draws them from when
+    // the text's top left is `at`; null otherwise, for the text to be set whole.
+    CharacterGlyphs* characterGlyphsOf(const StyledText& text, Point at, Point* from);
     bool drawByCharacterGlyphs(const StyledText& text, Point at);
+    void showBatch(GlyphBatch& batch);
     bool placeMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                     const Color& stroke, double lineWidth);
     bool showMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,

@@ -1272,42 +1272,94 @@ void SVGContext::drawText(const StyledText& text, Point at) {
         }
         return;
     }
-    TextService::Line line = text_->layout(text);
+    std::string element;
+    if (const std::size_t written =
+            appendText(element, text, AffineTransform::translation(at.x, at.y).concatenating(state_.ctm))) {
+        body_.push_back(std::move(element));
+        elements_ += written;
+    }
+}
+
+void SVGContext::drawPlacedTexts(std::span<const PlacedText> texts) {
+    // The elements as a state saved, translated to the anchor and restored for each would write
+    // them, one after the other in one part of the body: a radar chart's 10^5 row numbers cost
+    // more in states, small strings and the memory they take than in their bytes.
+    std::size_t part = body_.size();
+    for (const PlacedText& t : texts) {
+        if (t.text.empty() || belowLeastSize(t.text)) continue;
+        const AffineTransform anchored = AffineTransform::translation(t.anchor.x, t.anchor.y).concatenating(state_.ctm);
+        const Point at{t.offset.x * t.size.width, t.offset.y * t.size.height};
+        if (t.text.hasLineBreak() || clippedAway(std::nullopt)) {
+            GState saved = state_;
+            state_.ctm = anchored;
+            drawText(t.text, at);
+            state_ = std::move(saved);
+            part = body_.size();
+            continue;
+        }
+        if (part == body_.size()) {
+            body_.emplace_back();
+        } else {
+            body_[part] += '\n';
+        }
+        const std::size_t before = body_[part].size();
+        const std::size_t written =
+            appendText(body_[part], t.text, AffineTransform::translation(at.x, at.y).concatenating(anchored));
+        elements_ += written;
+        // Room for the rest at about the first one's length, which the part would otherwise grow
+        // to by copying itself over and again.
+        if (before == 0 && written > 0)
+            body_[part].reserve((body_[part].size() + 8) * static_cast<std::size_t>(texts.data() + texts.size() - &t));
+        if (written > 0) continue;
+        // Nothing written: the separator goes again, and a part left empty with it.
+        body_[part].resize(before > 0 ? before - 1 : 0);
+        if (body_[part].empty()) body_.pop_back();
+    }
+}
+
+std::size_t SVGContext::appendText(std::string& element, const StyledText& text, const AffineTransform& m) {
+    // The last run's width places nothing: left unmeasured, a page of very many names (a radar
+    // chart's 10^5 row numbers) sets none of them through Pango only to write it.
+    TextService::Line line = text_->layout(text, false);
     // A run set smaller than three decimals write is left out rather than written with a font size
     // of 0, which readers draw with complaints or not at all.
     std::erase_if(line.runs, [](const TextService::Line::Run& run) { return num(run.font.size) == "0"; });
-    if (line.runs.empty()) return;
-    AffineTransform m = AffineTransform::translation(at.x, at.y).concatenating(state_.ctm);
+    if (line.runs.empty()) return 0;
 
-    std::string element;
     if (state_.clipID) {
         element += "<g";
         attribute(element, "clip-path", clipReference(*state_.clipID));
         element += '>';
     }
-    element += "<g";
-    attribute(element, "transform",
-              "matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.tx) + " " +
-                  num(m.ty) + ")");
-    element += '>';
+    element += "<g transform=\"matrix(";
+    for (double v : {m.a, m.b, m.c, m.d, m.tx}) {
+        appendNumber(element, v);
+        element += ' ';
+    }
+    appendNumber(element, m.ty);
+    element += ")\">";
     for (const TextService::Line::Run& run : line.runs) {
-        std::string style = "font-family:" + family(run.font) + ";font-size:" + num(run.font.size) + "px";
-        if (run.font.bold) style += ";font-weight:bold";
-        if (run.font.italic) style += ";font-style:italic";
-        element += "<text";
-        attribute(element, "x", num(run.x));
-        attribute(element, "y", num(line.ascent - run.offset));
-        attribute(element, "xml:space", "preserve");
-        attribute(element, "style", escape(style));
-        attribute(element, "fill", color(run.run->color.value_or(Color::black())));
-        element += '>';
+        element += "<text x=\"";
+        appendNumber(element, run.x);
+        element += "\" y=\"";
+        appendNumber(element, line.ascent - run.offset);
+        element += "\" xml:space=\"preserve\" style=\"";
+        if (!(textStyle_.first == run.font) || textStyle_.second.empty()) {
+            std::string style = "font-family:" + family(run.font) + ";font-size:" + num(run.font.size) + "px";
+            if (run.font.bold) style += ";font-weight:bold";
+            if (run.font.italic) style += ";font-style:italic";
+            textStyle_ = {run.font, escape(style)};
+        }
+        element += textStyle_.second;
+        element += "\" fill=\"";
+        element += color(run.run->color.value_or(Color::black()));
+        element += "\">";
         element += escape(run.run->text);
         element += "</text>";
     }
     element += "</g>";
     if (state_.clipID) element += "</g>";
-    body_.push_back(std::move(element));
-    elements_ += line.runs.size() + (state_.clipID ? 2 : 1);
+    return line.runs.size() + (state_.clipID ? 2 : 1);
 }
 
 std::string SVGContext::head(const std::optional<std::string>& metadata) const {

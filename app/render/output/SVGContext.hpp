@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/base/DrawingContext.hpp"
@@ -61,6 +63,7 @@ public:
     void stroke(const Rect& rect) override;
     void drawImage(const RGBAImage& image, const Rect& rect, bool smooth) override;
     void drawText(const StyledText& text, Point at) override;
+    void drawPlacedTexts(std::span<const PlacedText> texts) override;
     // From markDefinitionMinimum marks: one <symbol> in the definitions and a <use> per point.
     bool drawMarks(const Path& mark, std::span<const Point> at, PathDrawingMode mode, const Color& fill,
                    const Color& stroke, double lineWidth) override;
@@ -105,6 +108,9 @@ private:
     template <typename Buffer>
     void assemble(Buffer& out, const std::optional<std::string>& metadata) const;
     void appendPoint(Point p);
+    // The element of a one-line text drawn under the transform `m` (clip group and all) appended
+    // to `element`; returns how many elements it counts, 0 where it writes none.
+    std::size_t appendText(std::string& element, const StyledText& text, const AffineTransform& m);
     std::string rectPath(const Rect& rect, Rect* bounds = nullptr) const;
     // The single writer of path elements (not named emit: Qt defines that as a macro). `bounds`:
     // of the path's points in page coordinates, none when not known.
@@ -151,6 +157,8 @@ private:
     std::size_t elements_ = 0;
     std::size_t placedMarks_ = 0;
     const TextService* text_;
+    // The style attribute of the last font a text was written in.
+    std::pair<Font, std::string> textStyle_;
 };
 
 }  // namespace lumetrax
