@@ -477,8 +477,9 @@ private slots:
 
     // Many placed texts on a bitmap, set from their characters' glyphs where those agree with
     // Pango, give the pixels of the same texts drawn one by one, bit for bit: numbers, names
-    // whose pairs kern, texts that are not plain ASCII or of several runs among them, two fonts
-    // taking turns, colours, at 1 and 300 dpi and turned.
+    // whose pairs kern, texts that are not plain ASCII, of several runs or of two lines among
+    // them, two fonts taking turns, colours, at 1 and 300 dpi and turned; on PDF and SVG, the same
+    // file.
     void placedTextsAreTheTextsDrawnOneByOne_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<double>("scale");
@@ -504,6 +505,7 @@ private slots:
             if (pattern == "mixed" && i % 11 == 4) text.runs[0].text = "Größe " + text.runs[0].text;
             if (pattern == "mixed" && i % 13 == 6)
                 text.runs.push_back({"2", font, Color::black(), 0.3 * font.size});
+            if (pattern == "mixed" && i % 17 == 3) text.runs[0].text += "\nL2";
             const double ax = -0.5 * (i % 3), ay = -0.5 * (i / 3 % 3);
             texts.push_back({text, service.size(text), {across(random), down(random)}, {ax, ay}});
         }
@@ -528,6 +530,49 @@ private slots:
         for (int y = 0; y < together.height(); ++y)
             for (int x = 0; x < together.width(); ++x) inkedPixels += inked(together, x, y);
         QVERIFY(inkedPixels > together.width() * together.height() / 10);
+
+        // PDF, which takes them in one call per font and colour, and SVG, which writes them into
+        // one part of its body: the same page streams and the same document as one by one. The
+        // PDF page is wider than the texts reach (cairo leaves out a call whose text lies wholly
+        // off the page, and one call of many texts holds some that do).
+        auto pdf = [&](bool together) {
+            return pdfStreams(pdfPage({3 * page.width, 3 * page.height}, [&](CairoContext& c) {
+                c.translateBy(page.width, page.height);
+                c.translateBy(page.width / 2, page.height / 2);
+                c.rotate(turn);
+                c.translateBy(-page.width / 2, -page.height / 2);
+                if (together)
+                    c.drawPlacedTexts(texts);
+                else
+                    c.DrawingContext::drawPlacedTexts(texts);
+            }));
+        };
+        const std::vector<PDFStream> pdfTogether = pdf(true), pdfOneByOne = pdf(false);
+        QCOMPARE(pdfTogether.size(), pdfOneByOne.size());
+        std::size_t stringsShown = 0;
+        for (std::size_t k = 0; k < pdfTogether.size(); ++k) {
+            QVERIFY2(pdfTogether[k].content == pdfOneByOne[k].content, qPrintable(QString("stream %1 differs").arg(k)));
+            stringsShown += static_cast<std::size_t>(std::ranges::count(pdfTogether[k].content, '('));
+        }
+        QVERIFY(stringsShown >= 3000);
+        auto svg = [&](bool together) {
+            SVGContext c(page);
+            c.translateBy(page.width / 2, page.height / 2);
+            c.rotate(turn);
+            c.translateBy(-page.width / 2, -page.height / 2);
+            c.clip({10, 10, page.width - 20, page.height - 20});
+            if (together)
+                c.drawPlacedTexts(texts);
+            else
+                c.DrawingContext::drawPlacedTexts(texts);
+            c.setLeastTextSize(8.5);
+            if (together)
+                c.drawPlacedTexts(texts);
+            else
+                c.DrawingContext::drawPlacedTexts(texts);
+            return c.document();
+        };
+        QCOMPARE(svg(true), svg(false));
     }
 
     // A dense path painted in bands of pixel rows on several threads gives the pixels of the same
