@@ -301,13 +301,52 @@ std::optional<CellColumn> savitzkyGolay(const CurveCells& curve, int window, int
 
 namespace {
 
+// Windows of up to 2 · narrowHalf + 1 values are summed afresh.
+constexpr std::size_t narrowHalf = 32;
+
 // The means of the windows [i − half, i + half] (cut at the ends) of n values, handed to
-// emit(means, count) a block at a time in order. They come from prefix sums, value(0) + … +
-// value(j − 1), kept only over the rows that the blocks still to come reach, so that a long list
-// needs no second list as long as itself (filling one costs a page fault per 4 KiB).
+// emit(means, count) a block at a time in order. Wider windows come from prefix sums, value(0) +
+// … + value(j − 1), kept only over the rows that the blocks still to come reach, so that a long
+// list needs no second list as long as itself (filling one costs a page fault per 4 KiB).
 template <class Value, class Emit>
 void windowMeans(std::size_t n, std::size_t half, const Value& value, const Emit& emit) {
     constexpr std::size_t block = 4096;
+    if (half <= narrowHalf) {
+        // Narrow windows are summed afresh, each from its own values: no long prefix sums, whose
+        // differences lose the digits of data with a large constant part (10^12 + a small
+        // spread), and a loop over the block for each place in the window that vectorises.
+        std::vector<double> values(std::min(n, block + 2 * half));
+        std::vector<double> means(std::min(n, block));
+        for (std::size_t first = 0; first < n; first += block) {
+            const std::size_t last = std::min(n, first + block);
+            const std::size_t lowest = first > half ? first - half : 0;
+            const std::size_t highest = std::min(n, last + half);
+            for (std::size_t j = lowest; j < highest; ++j) values[j - lowest] = value(j);
+            const std::size_t wholeFrom = std::clamp(half, first, last);
+            const std::size_t wholeTo = std::clamp(n > half ? n - half : 0, wholeFrom, last);
+            auto cut = [&](std::size_t i) {
+                const std::size_t lo = i > half ? i - half : 0;
+                const std::size_t hi = std::min(n - 1, i + half);
+                double sum = 0;
+                for (std::size_t k = lo; k <= hi; ++k) sum += values[k - lowest];
+                means[i - first] = sum / static_cast<double>(hi - lo + 1);
+            };
+            for (std::size_t i = first; i < wholeFrom; ++i) cut(i);
+            // means[i − first] gathers values[i − half − lowest + k] for k = 0 … 2·half.
+            if (const std::size_t count = wholeTo - wholeFrom; count > 0) {
+                double* m = means.data() + (wholeFrom - first);
+                const double* v = values.data() + (wholeFrom - half - lowest);
+                std::fill(m, m + count, 0.0);
+                for (std::size_t k = 0; k <= 2 * half; ++k)
+                    for (std::size_t i = 0; i < count; ++i) m[i] += v[i + k];
+                const double width = static_cast<double>(2 * half + 1);
+                for (std::size_t i = 0; i < count; ++i) m[i] /= width;
+            }
+            for (std::size_t i = wholeTo; i < last; ++i) cut(i);
+            emit(means.data(), last - first);
+        }
+        return;
+    }
     std::vector<double> prefix;  // prefix[k] holds the sum before row base + k
     prefix.reserve(std::min(n, block + 2 * half) + 2);
     prefix.push_back(0.0);
@@ -328,12 +367,22 @@ void windowMeans(std::size_t n, std::size_t half, const Value& value, const Emit
             sum += value(j);
             prefix.push_back(sum);
         }
-        const double* p = prefix.data() - base;
-        for (std::size_t i = first; i < last; ++i) {
+        // The sum before row j is p[j - base].
+        const double* p = prefix.data();
+        auto cut = [&](std::size_t i) {
             const std::size_t lo = i > half ? i - half : 0;
             const std::size_t hi = std::min(n - 1, i + half);
-            means[i - first] = (p[hi + 1] - p[lo]) / static_cast<double>(hi - lo + 1);
-        }
+            means[i - first] = (p[hi + 1 - base] - p[lo - base]) / static_cast<double>(hi - lo + 1);
+        };
+        // Whole windows, the same width each, in a loop without branches that vectorises; the
+        // windows cut at the ends on either side of it.
+        const std::size_t wholeFrom = std::clamp(half, first, last);
+        const std::size_t wholeTo = std::clamp(n > half ? n - half : 0, wholeFrom, last);
+        const double width = static_cast<double>(2 * half + 1);
+        for (std::size_t i = first; i < wholeFrom; ++i) cut(i);
+        for (std::size_t i = wholeFrom; i < wholeTo; ++i)
+            means[i - first] = (p[i + half + 1 - base] - p[i - half - base]) / width;
+        for (std::size_t i = wholeTo; i < last; ++i) cut(i);
         emit(means.data(), last - first);
     }
 }

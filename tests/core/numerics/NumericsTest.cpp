@@ -240,7 +240,7 @@ TEST(NumericsMovingAverage, LongListsMatchEachWindowSummed) {
     Vec values(n);
     for (std::size_t i = 0; i < n; ++i)
         values[i] = std::sin(0.01 * static_cast<double>(i)) + 1e-3 * static_cast<double>(i % 7);
-    for (int window : {11, 4097, 12'001}) {
+    for (int window : {11, 65, 67, 4097, 12'001}) {
         const Vec out = Numerics::movingAverage(values, window);
         ASSERT_EQ(out.size(), n);
         const std::size_t half = static_cast<std::size_t>(window / 2);
@@ -250,6 +250,20 @@ TEST(NumericsMovingAverage, LongListsMatchEachWindowSummed) {
             for (std::size_t k = lo; k <= hi; ++k) sum += values[k];
             EXPECT_NEAR(out[i], sum / static_cast<double>(hi - lo + 1), 1e-12) << "window " << window << " row " << i;
         }
+    }
+}
+
+// Narrow windows keep the digits of data with a large constant part: sums of 10^12 + a small
+// spread over 20,000 rows, where differences of running totals would be off by units.
+TEST(NumericsMovingAverage, LargeConstantPartKeepsItsDigits) {
+    const std::size_t n = 20'000;
+    Vec values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = 1e12 + static_cast<double>(i % 7) * 0.25;
+    const Vec out = Numerics::movingAverage(values, 11);
+    for (std::size_t i = 5; i + 5 < n; i += 13) {
+        double spread = 0;
+        for (std::size_t k = i - 5; k <= i + 5; ++k) spread += static_cast<double>(k % 7) * 0.25;
+        EXPECT_NEAR(out[i] - 1e12, spread / 11, 1e-3) << "row " << i;
     }
 }
 
