@@ -1,5 +1,8 @@
 // JCAMPParser::parse on a 65,536-point spectrum in DIF form (target: under 20 ms), beside the same
-// spectrum in plain form and a bare from_chars pass over the plain text as the floor.
+// spectrum in plain form and a bare from_chars pass over the plain text as the floor. The process
+// keeps freed memory as the application does (HeapPolicy::apply at start): with the C library's
+// defaults each parse maps its megabytes of cells afresh, and the first touch of those pages costs
+// more than the parse on machines where it is dear.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -9,10 +12,13 @@
 #include <vector>
 
 #include "core/import/JCAMPParser.hpp"
+#include "core/model/HeapPolicy.hpp"
 
 using namespace lumetrax;
 
 namespace {
+
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 constexpr int points = 65536;
 constexpr int perLine = 10;

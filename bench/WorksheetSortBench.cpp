@@ -1,8 +1,10 @@
 // Sorting a sheet of 4 columns by a numeric key (with empty cells and a mask) and by a text key of
 // numbered sample names, at 10^5 and 10^6 rows, beside a bare std::sort of the same keys as
 // doubles in the same run: time must grow as n log n from one size to the next (an index sort plus
-// one copy per column), never quadratically. Much of the time is the first touch of the new
-// columns' memory. bench/peers/peers.py re-creates sheet() bit for bit to time pandas'
+// one copy per column), never quadratically. The process keeps freed memory as the application
+// does (HeapPolicy::apply at start): without it each sort of 10^6 rows maps some 100 MB of fresh
+// pages, whose first touch, not the sort, is then most of the time measured, and the 10^5 rows,
+// whose lists the allocator keeps anyway, are timed warm beside them. bench/peers/peers.py re-creates sheet() bit for bit to time pandas'
 // sort_values on the same rows: change the two together.
 #include <benchmark/benchmark.h>
 
@@ -12,11 +14,14 @@
 #include <random>
 #include <string>
 
+#include "core/model/HeapPolicy.hpp"
 #include "core/model/Worksheet.hpp"
 
 using namespace lumetrax;
 
 namespace {
+
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 const Worksheet& sheet(std::size_t rowCount) {
     static std::map<std::size_t, Worksheet> sheets;
