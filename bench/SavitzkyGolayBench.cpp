@@ -1,5 +1,5 @@
 // Savitzky-Golay smoothing of 10^6 points (window 11, order 2 and window 101, order 3; targets
-// 50 ms and 200 ms), against a baseline of the prefix-sum moving average over the same data.
+// 50 ms and 200 ms), against a baseline of the moving average of the same window over the same data.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
