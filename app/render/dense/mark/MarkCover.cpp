@@ -265,6 +265,7 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     std::vector<std::uint32_t> place(n, 0);     // per bubble, index + 1 of the first at its centre
     bool shared = false;
     for (std::size_t i = 0; i < n; ++i) {
+        StopCheck::at(i, StopCheck::values);
         if (!finite(i)) continue;
         const std::uint64_t x = bits(centres[i].x), y = bits(centres[i].y);
         std::uint64_t h = (x * 0x9e3779b97f4a7c15ULL) ^ (x >> 31);
@@ -315,6 +316,7 @@ std::vector<bool> insideOthers(std::span<const Point> centres, std::span<const d
     std::vector<bool> out(n, false);
     std::vector<double> kept;  // radii kept at the place, largest first
     for (std::size_t g = 1; g + 1 < starts.size(); ++g) {
+        StopCheck::at(g, StopCheck::shapes);
         const std::size_t from = starts[g], to = starts[g + 1];
         if (to - from < 2) continue;
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to),
@@ -510,12 +512,14 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
                 column(floorOf((centres[i].x + reach - x0) * perCell) + 1)};
     };
     // With several strips, each bubble's columns are found first, on threads.
+    TaskControl::check();
     MarkBuffer<Span> spans(strips.size() > 1 ? n : 0);
+    const StopCheck::Shared stop;
     if (!spans.empty())
         inStretches(n, 1 << 16, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) spans[i] = spanOf(i);
+            for (std::size_t i = from; i < to && !stop.stoppedAt(i, StopCheck::values); ++i) spans[i] = spanOf(i);
         });
-    const StopCheck::Shared stop;
+    TaskControl::check();
     onThreads(strips.size(), [&](std::size_t t) {
         Strip& strip = strips[t];
         // Deep inside the cover a bubble is found covered from its centre's distance to the
@@ -602,6 +606,7 @@ std::vector<bool> leftOut(std::span<const Point> centres, std::span<const double
     // Bubbles kept early for want of others go where one more than enough others cover them:
     // every cell keeps enough, so what was left out stays covered.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        StopCheck::at(static_cast<std::size_t>(it - kept.rbegin()), StopCheck::shapes);
         const Point c = centres[*it];
         const double r = diameters[*it] / 2;
         if (!reachRows(c, r, 0, columns - 1, [&](long long row, long long first, long long last) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/render/base/ScreenOutput.hpp"
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/mark/MarkCover.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
 #include "core/model/OnThreads.hpp"
@@ -114,15 +115,19 @@ MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, do
     while (std::gcd(stride, n) != 1) ++stride;
     MarkBuffer<std::uint32_t> step(n);
     std::array<std::uint32_t, mostBubbleThreads> largest{};  // per part; beyond mostSteps where one does not fit
+    // Each pass reads or writes 10^6 cells out of order (tens of milliseconds): its parts leave
+    // when the drawing is no longer wanted, and the next pass is not begun.
+    const StopCheck::Shared stop;
     inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
         std::uint32_t most = 0;
-        for (std::size_t k = first; k < last && most <= mostSteps; ++k) {
+        for (std::size_t k = first; k < last && most <= mostSteps && !stop.stoppedAt(k, StopCheck::values); ++k) {
             const double s = std::round(diameter[k] * perUnit);
             step[k] = s >= 0 && s <= mostSteps ? static_cast<std::uint32_t>(s) : mostSteps + 1;
             most = std::max(most, step[k]);
         }
         largest[p] = most;
     });
+    TaskControl::check();
     const std::uint32_t most = *std::max_element(largest.begin(), largest.end());
     if (most > mostSteps) return {};
     const std::size_t steps = static_cast<std::size_t>(most) + 1;
@@ -133,12 +138,13 @@ MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, do
     inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
         std::vector<std::size_t>& count = start[p];
         count.assign(steps, 0);
-        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+        for (std::size_t j = first, k = kAt(first); j < last && !stop.stoppedAt(j, StopCheck::values); ++j) {
             ++count[step[k]];
             k += stride;
             if (k >= n) k -= n;
         }
     });
+    TaskControl::check();
     std::size_t at = 0;
     for (std::size_t s = steps; s-- > 0;)
         for (std::vector<std::size_t>& count : start)
@@ -146,12 +152,13 @@ MarkBuffer<std::size_t> bubbleStampingOrder(std::span<const double> diameter, do
     MarkBuffer<std::size_t> order(n);
     inBubbleParts(n, [&](std::size_t p, std::size_t first, std::size_t last) {
         std::vector<std::size_t>& next = start[p];
-        for (std::size_t j = first, k = kAt(first); j < last; ++j) {
+        for (std::size_t j = first, k = kAt(first); j < last && !stop.stoppedAt(j, StopCheck::values); ++j) {
             order[next[step[k]]++] = k;
             k += stride;
             if (k >= n) k -= n;
         }
     });
+    TaskControl::check();
     return order;
 }
 
@@ -184,11 +191,13 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     if (cutsSeriesToWindow(ctx)) {
         auto showsAt = [&](std::size_t k) { return WindowClip::meets(points[k], diameters[k] / 2 + lineWidth, area); };
         std::size_t first = 0;
-        while (first < total && showsAt(first)) ++first;
+        while (first < total && showsAt(first)) StopCheck::at(first++, StopCheck::values);
         if ((cut = first < total)) {
-            for (std::size_t k = 0; k < total; ++k)
+            for (std::size_t k = 0; k < total; ++k) {
+                StopCheck::at(k, StopCheck::values);
                 if (k < first || showsAt(k))
                     keptPoints.push_back(points[k]), keptDiameters.push_back(diameters[k]), keptAt.push_back(k);
+            }
             points = keptPoints, diameters = keptDiameters;
         }
     }
@@ -229,9 +238,12 @@ void bubbles(DrawingContext& ctx, std::span<const Point> points, std::span<const
     } else if (dense) {
         MarkBuffer<Point> centres(n);
         MarkBuffer<double> across(n);
+        const StopCheck::Shared stop;
         inBubbleParts(n, [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t j = first; j < last; ++j) centres[j] = points[order[j]], across[j] = diameters[order[j]];
+            for (std::size_t j = first; j < last && !stop.stoppedAt(j, StopCheck::values); ++j)
+                centres[j] = points[order[j]], across[j] = diameters[order[j]];
         });
+        TaskControl::check();
         leftOut = MarkCover::leftOut(centres.span(), across.span(), area, printer, fillAlpha, lineWidth,
                                      MarkCover::cellsAlongAtMost, color.a);
     }

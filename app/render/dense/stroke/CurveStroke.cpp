@@ -307,8 +307,12 @@ void CurveStroke::stroke(DrawingContext& ctx, Color color) {
         const Rect area = reachOf(window_, 0.75 * pen_.width, 0);
         for (Polylines* lines : {&thinned_.solid, &thinned_.dashed}) {
             Polylines shown;
-            for (std::size_t k = 0; k < lines->size(); ++k) {
+            for (std::size_t k = 0, read = 0; k < lines->size(); ++k) {
                 const std::span<const Point> line = (*lines)[k];
+                if ((read += line.size()) >= StopCheck::values) {
+                    read = 0;
+                    TaskControl::check();
+                }
                 double x0 = line[0].x, x1 = x0, y0 = line[0].y, y1 = y0;
                 for (const Point& p : line) {
                     x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);

@@ -39,8 +39,13 @@ std::size_t Polylines::segments() const {
 
 void addTo(DrawingContext& ctx, const Polylines& lines) {
     std::vector<Point> line;
+    std::size_t added = 0;  // points since the drawing last asked whether it is still wanted
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::span<const Point> points = lines[k];
+        if ((added += points.size()) >= StopCheck::values) {
+            added = 0;
+            TaskControl::check();
+        }
         line.assign(points.begin(), points.end());
         ctx.addLines(line);
     }

@@ -597,6 +597,8 @@ bool dashes(cairo_t* cr) {
     if (!std::isfinite(start)) return false;
 
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    // Copying a path of 10^6 points cannot be stopped once begun: asked just before.
+    TaskControl::check();
     const CairoPathCopy path = devicePath(cr, true, clipLeft, clipTop, clipRight, clipBottom);
     if (path->status != CAIRO_STATUS_SUCCESS) return false;
 

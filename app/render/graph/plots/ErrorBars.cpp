@@ -33,6 +33,7 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
         p.indices.resize(n);
     }
     std::vector<std::size_t> kept(threads, 0);
+    const StopCheck::Shared stop;
     onThreads(threads, [&](std::size_t t) {
         constexpr std::size_t block = 1024;
         double us[block], vs[block];
@@ -40,7 +41,7 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
         Point* points = threads > 1 ? p.points.data() + from : nullptr;
         std::size_t* indices = threads > 1 ? p.indices.data() + from : nullptr;
         std::size_t count = 0;
-        for (std::size_t first = from; first < to; first += block) {
+        for (std::size_t first = from; first < to && !stop.stoppedAt(first / block, 16); first += block) {
             const std::size_t size = std::min(block, to - first);
             mx.mapAll(std::span<const double>(series.x).subspan(first, size), us);
             my.mapAll(std::span<const double>(series.y).subspan(first, size), vs);
@@ -59,6 +60,7 @@ PlotRenderer::PagePoints PlotRenderer::PagePoints::of(const Series& series, cons
         }
         kept[t] = count;
     });
+    TaskControl::check();
     if (threads > 1) {
         std::vector<std::size_t> starts(threads);
         for (std::size_t t = 0; t < threads; ++t) starts[t] = n * t / threads;

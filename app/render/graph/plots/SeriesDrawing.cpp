@@ -54,6 +54,7 @@ std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
     Scratch keys(n), keysAside(n);
     bool byBits = n >= (1U << 16) && n < (1ULL << 32);
     for (std::size_t k = 0; k < n; ++k) {
+        StopCheck::at(k, StopCheck::values);
         byBits = byBits && size[k] >= 0;
         keys[k] = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
     }
@@ -62,7 +63,8 @@ std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
     if (!byBits) {
         std::vector<std::pair<double, std::size_t>> keyed(n);
         for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
-        std::sort(keyed.begin(), keyed.end());
+        std::size_t compared = 0;
+        std::sort(keyed.begin(), keyed.end(), StopCheck::checked(std::less<>(), compared));
         for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
         return order;
     }
@@ -77,6 +79,7 @@ std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
         std::uint32_t start = 0;
         for (std::uint32_t& c : count) start += std::exchange(c, start);
         for (std::size_t k = 0; k < n; ++k) {
+            StopCheck::at(k, StopCheck::values);
             const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
             keysAside[to] = keys[k], orderAside[to] = order[k];
         }
@@ -303,6 +306,7 @@ void PlotRenderer::drawSeries(Pass& pass, DrawingContext& ctx) const {
                 const std::size_t n = std::min(page.points.size(), page.indices.size());
                 std::vector<double, HugePageAllocator<double>> size(n), across(n);
                 for (std::size_t k = 0; k < n; ++k) {
+                    StopCheck::at(k, StopCheck::values);
                     size[k] = page.indices[k] < sizes.size() ? sizes[page.indices[k]] : 0.0;
                     across[k] = std::max(1.5, 4 * spec.symbolSize * std::sqrt(size[k] / largest));
                 }
