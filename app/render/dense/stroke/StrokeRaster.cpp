@@ -285,9 +285,9 @@ private:
     static constexpr std::size_t refreshAfter = 256;
     std::size_t pixels_;
     std::vector<std::uint8_t> full_;
-    std::vector<std::uint8_t> closed_;       // per pixel column: every row of the band full
-    std::vector<std::uint32_t> open_;        // per pixel row, pixels + 1 counts
-    std::vector<std::uint32_t> columnsOpen_; // the columns not closed from the row's start
+    std::vector<std::uint8_t> closed_;        // per pixel column: every row of the band full
+    std::vector<std::uint32_t> open_;         // per pixel row, pixels + 1 counts
+    std::vector<std::uint32_t> columnsOpen_;  // the columns not closed from the row's start
     bool any_ = false, anyClosed_ = false;
     std::size_t drawn_ = 0;
 };

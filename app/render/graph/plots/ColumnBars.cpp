@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/renderer/PassMemo.hpp"
 #include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/HugePages.hpp"
@@ -65,7 +66,8 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
             xs.reserve(centres.points.size());
             for (const Point& c : centres.points) xs.push_back(c.x);
             sortedFor = xs;
-            std::sort(xs.begin(), xs.end());
+            std::size_t compared = 0;
+            std::sort(xs.begin(), xs.end(), StopCheck::checked(std::less<>(), compared));
         }
         auto xAt = [&](std::size_t k) { return rising ? centres.points[k].x : xs[k]; };
         double slot = 0.25 * plot.width;
@@ -76,14 +78,17 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
             const std::size_t m = centres.points.size();
             const std::size_t threads = threadsFor(m, barsPerThread);
             std::vector<double> closest(threads, INFINITY);
+            const StopCheck::Shared stop;
             onThreads(threads, [&](std::size_t t) {
                 double own = INFINITY;
-                for (std::size_t k = std::max<std::size_t>(m * t / threads, 1); k < m * (t + 1) / threads; ++k) {
+                for (std::size_t k = std::max<std::size_t>(m * t / threads, 1);
+                     k < m * (t + 1) / threads && !stop.stoppedAt(k, StopCheck::values); ++k) {
                     const double d = xAt(k) - xAt(k - 1);
                     if (d > 0.5 && d < own) own = d;
                 }
                 closest[t] = own;
             });
+            TaskControl::check();
             const double found = *std::min_element(closest.begin(), closest.end());
             if (std::isfinite(found)) {
                 slot = std::min(slot, found);
@@ -94,6 +99,7 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
                 // position instead, a million bars would each be a quarter of the plot wide.
                 double start = xAt(0);
                 for (std::size_t k = 1; k < m; ++k) {
+                    StopCheck::at(k, StopCheck::values);
                     const double d = xAt(k) - start;
                     if (d > 0.5) slot = std::min(slot, d), start = xAt(k);
                 }
@@ -130,13 +136,17 @@ std::map<Uuid, BarGroup> PlotRenderer::columnBars(const std::vector<Prepared>& p
         if (!anyRaised) {
             // Each bar stands alone: stretches of a long plot are worked out on a few threads.
             group.rects.resize(centres.points.size());
+            const StopCheck::Shared stop;
             inStretches(centres.points.size(), barsPerThread, [&](std::size_t from, std::size_t to) {
-                for (std::size_t k = from; k < to; ++k) group.rects[k] = barAt(k);
+                for (std::size_t k = from; k < to && !stop.stoppedAt(k, StopCheck::values); ++k)
+                    group.rects[k] = barAt(k);
             });
+            TaskControl::check();
         }
         std::vector<Rect> footprints;
         if (anyRaised) footprints = reservedForFilling<Rect>(centres.points.size());
         for (std::size_t k = 0; anyRaised && k < centres.points.size(); ++k) {
+            StopCheck::at(k, StopCheck::values);
             const std::size_t i = centres.indices[k];
             const Rect bar = barAt(k);
             group.rects.push_back(bar);
