@@ -43,7 +43,8 @@ std::optional<TopTicks> topTicks(AxisTransform transform, const ResolvedAxis& ax
 void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax,
                                const Mapper& mx, const Rect& plot, double tickLen, double gap, const Font& font,
                                DrawingContext& ctx, const TickLabelRow* names,
-                               const std::vector<MeasuredText>* titleLines, double raise) const {
+                               const std::vector<MeasuredText>* titleLines, double raise, double pageWidth,
+                               double margin) const {
     const std::optional<TopTicks> ticks = topTicks(transform, ax);
     if (!ticks) return;
     // Like the bottom ticks: inward ones hang into the plot, outward ones stand above it.
@@ -123,9 +124,15 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
         lines = *titleLines;
     else if (!title.empty())
         lines = {MeasuredText{title, texts().size(title)}};
+    // Centred over the plot as far as the page allows, as the X title is under it: a plot pushed
+    // to one side (a wide Y title) leaves the title less room on the other.
     double bottom = baseline - (tallest + gap);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        placeText(line->text, line->size, {plot.midX(), bottom}, {-0.5, -1}, ctx);
+        const double half = line->size.width / 2;
+        const double x = std::isfinite(pageWidth)
+                             ? std::clamp(plot.midX(), margin + half, std::max(margin + half, pageWidth - margin - half))
+                             : plot.midX();
+        placeText(line->text, line->size, {x, bottom}, {-0.5, -1}, ctx);
         bottom -= line->size.height;
     }
 }

@@ -182,7 +182,8 @@ void PlotRenderer::drawPage(Pass& pass, DrawingContext& ctx) const {
     if (graph.topAxis)
         drawTopAxis(graph.topAxis->transform, l.topAxisTitle ? l.topAxisTitle->text : StyledText{}, pass.axes.x,
                     l.maps[0], l.plot, l.tickLen, l.gap, l.tickFont, ctx, l.topRow ? &*l.topRow : nullptr,
-                    l.topAxisTitleLines ? &*l.topAxisTitleLines : nullptr, l.topLabelRaise);
+                    l.topAxisTitleLines ? &*l.topAxisTitleLines : nullptr, l.topLabelRaise, pass.size.width,
+                    l.margin);
     TaskControl::check();
     // Insets of insets are never drawn. The legend comes after them: placed automatically it keeps
     // clear of them, placed by hand it stays where it was put and is read over them.

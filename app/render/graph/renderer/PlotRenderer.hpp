@@ -438,7 +438,7 @@ public:
     void drawTopAxis(AxisTransform transform, const StyledText& title, const ResolvedAxis& ax, const Mapper& mx,
                      const Rect& plot, double tickLen, double gap, const Font& font, DrawingContext& ctx,
                      const TickLabelRow* names = nullptr, const std::vector<MeasuredText>* titleLines = nullptr,
-                     double raise = 0) const;
+                     double raise = 0, double pageWidth = INFINITY, double margin = 0) const;
     // Each inset graph drawn by a nested renderer into its part of the plot rectangle; a side
     // beyond the bound of the page (the plot's own size when none is given) drawn at that bound.
     void drawInsets(const Rect& plot, DrawingContext& ctx, Size page = {}) const;

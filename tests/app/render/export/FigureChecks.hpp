@@ -377,6 +377,15 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         for (const std::string& name : namesOf(gc.names)) named = named || squeezed(name).find(s) != std::string::npos;
         named = named && (groups || g.legend.visible);
         if (named && level && !inTitle(g.xAxis.title)) return groups ? "group names" : "legend";
+        // A group's name stood upright under the plot reads like a Y title that holds it with its
+        // unit; the Y title stands left of the Y axis's numbers, the names right of them.
+        if (named && groups) {
+            const std::size_t frame = owner[label.lines.front()];
+            for (std::size_t i = 0; i < read.texts.size(); ++i)
+                if (owner[i] == frame && numeric(read.texts[i].text) &&
+                    read.texts[i].bounds.maxX() <= t.bounds.minX())
+                    return "group names";
+        }
         std::vector<std::string> titles{g.xAxis.title, g.yAxis.title, g.y2Axis.title};
         if (g.view3D) titles.push_back(g.view3D->zAxis.title);
         for (const PlotSpec& p : g.plots)
