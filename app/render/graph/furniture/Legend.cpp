@@ -6,8 +6,10 @@
 #include "app/render/graph/furniture/Legend.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "app/localization/AppLanguage.hpp"
 #include "app/localization/L10n.hpp"
@@ -232,44 +234,60 @@ Rect PlotRenderer::legendInCorner(const std::vector<PlotSpec>& plots, const Rect
     const Rect standing = legendBox(graph.legend.position, metrics.size, P, font.size);
     if (std::none_of(obstacles.begin(), obstacles.end(), [&](const Rect& o) { return TextPlacer::meet(standing, o); }))
         return standing;
-    TextPlacer::Corner corner = TextPlacer::Corner::topRight;
+    TextPlacer::Corner set = TextPlacer::Corner::topRight;
     switch (graph.legend.position) {
         case LegendPosition::topLeft:
-            corner = TextPlacer::Corner::topLeft;
+            set = TextPlacer::Corner::topLeft;
             break;
         case LegendPosition::bottomLeft:
-            corner = TextPlacer::Corner::bottomLeft;
+            set = TextPlacer::Corner::bottomLeft;
             break;
         case LegendPosition::bottomRight:
-            corner = TextPlacer::Corner::bottomRight;
+            set = TextPlacer::Corner::bottomRight;
             break;
         default:
             break;
     }
     const double m = 0.6 * font.size;
     const Rect frame = P.insetBy(m, m);
+    // The corner set first. Where what the user put there (insets, annotations' labels) leaves
+    // it no room for a single entry, the legend is not left out while the plot holds it
+    // elsewhere: it takes the corner beside, on the same side, then the one along the same edge,
+    // then the one across.
+    auto flipped = [](TextPlacer::Corner c, bool across, bool along) {
+        const bool left = c == TextPlacer::Corner::topLeft || c == TextPlacer::Corner::bottomLeft;
+        const bool top = c == TextPlacer::Corner::topLeft || c == TextPlacer::Corner::topRight;
+        const bool l = left != along, t = top != across;
+        return t ? (l ? TextPlacer::Corner::topLeft : TextPlacer::Corner::topRight)
+                 : (l ? TextPlacer::Corner::bottomLeft : TextPlacer::Corner::bottomRight);
+    };
     // Most entries shown, then the largest size, then the longest names, then at the corner.
     using Score = std::tuple<std::size_t, double, double, bool>;
     std::optional<Score> best;
     Rect box;
     LegendMetrics chosen;
-    for (const TextPlacer::CornerRoom& r : TextPlacer::cornerRooms(frame, corner, obstacles, 0)) {
-        const LegendRoom room{std::min(whole.width, r.room.width), std::min(whole.height, r.room.height),
-                              std::min(whole.entryWidth, r.room.width)};
-        LegendMetrics measured = legendMetrics(plots, font, std::nullopt, room, largestSize, others);
-        if (measured.shown() == 0 || measured.size.width > r.room.width + 1e-9 ||
-            measured.size.height > r.room.height + 1e-9)
-            continue;
-        double names = 0;
-        for (std::size_t i = 0; i < measured.shown(); ++i) names += measured.textSizes[i].width;
-        const Score score{measured.shown(), measured.fontSize, names, r.atCorner};
-        if (best && !(score > *best)) continue;
-        best = score;
-        box = TextPlacer::atCorner(r.room, corner, measured.size);
-        chosen = std::move(measured);
+    constexpr std::array<std::pair<bool, bool>, 4> flips{{{false, false}, {true, false}, {false, true}, {true, true}}};
+    for (const auto& [across, along] : flips) {
+        const TextPlacer::Corner corner = flipped(set, across, along);
+        for (const TextPlacer::CornerRoom& r : TextPlacer::cornerRooms(frame, corner, obstacles, 0)) {
+            const LegendRoom room{std::min(whole.width, r.room.width), std::min(whole.height, r.room.height),
+                                  std::min(whole.entryWidth, r.room.width)};
+            LegendMetrics measured = legendMetrics(plots, font, std::nullopt, room, largestSize, others);
+            if (measured.shown() == 0 || measured.size.width > r.room.width + 1e-9 ||
+                measured.size.height > r.room.height + 1e-9)
+                continue;
+            double names = 0;
+            for (std::size_t i = 0; i < measured.shown(); ++i) names += measured.textSizes[i].width;
+            const Score score{measured.shown(), measured.fontSize, names, r.atCorner};
+            if (best && !(score > *best)) continue;
+            best = score;
+            box = TextPlacer::atCorner(r.room, corner, measured.size);
+            chosen = std::move(measured);
+        }
+        if (best) break;
     }
     if (!best) {
-        // No room shows an entry: no legend.
+        // No room of the plot shows an entry: no legend.
         metrics.anchors.clear();
         metrics.more.reset();
         return {};

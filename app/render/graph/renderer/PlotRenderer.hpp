@@ -323,9 +323,10 @@ public:
     // A legend set by hand in a corner of the plot area where that corner's box meets one of the
     // `obstacles` (insets, annotations' labels): it takes the room of TextPlacer::cornerRooms that
     // shows most of it (most entries, then the largest size, then the longest names, then at the
-    // corner itself), measured there; returns its box, with `metrics` as measured, or an empty one
-    // where no room shows an entry. Where the corner's box meets nothing it stands there as
-    // measured in legendRoomInside.
+    // corner itself), measured there; returns its box, with `metrics` as measured. Where no room
+    // of that corner shows an entry, the other corners' rooms are tried (the one on the same side,
+    // along the same edge, across); an empty box where none shows one. Where the corner's box
+    // meets nothing it stands there as measured in legendRoomInside.
     Rect legendInCorner(const std::vector<PlotSpec>& plots, const Rect& plot, const Font& font,
                         std::span<const Rect> obstacles, double largestSize, std::span<const std::string> others,
                         LegendMetrics& metrics) const;
