@@ -129,9 +129,9 @@ void PlotRenderer::drawTopAxis(AxisTransform transform, const StyledText& title,
     double bottom = baseline - (tallest + gap);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const double half = line->size.width / 2;
-        const double x = std::isfinite(pageWidth)
-                             ? std::clamp(plot.midX(), margin + half, std::max(margin + half, pageWidth - margin - half))
-                             : plot.midX();
+        const double x = std::isfinite(pageWidth) ? std::clamp(plot.midX(), margin + half,
+                                                               std::max(margin + half, pageWidth - margin - half))
+                                                  : plot.midX();
         placeText(line->text, line->size, {x, bottom}, {-0.5, -1}, ctx);
         bottom -= line->size.height;
     }

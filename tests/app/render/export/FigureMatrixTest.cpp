@@ -46,10 +46,13 @@ namespace {
 // 4 × 3 figure with a polar legend set in a corner, a legend beside a top and a right axis, box
 // names repeated on a top axis, names differing at their end or in their middle; 1351: box
 // names on a top axis clear of the top Y label; 1646: an inset of a few points whose last X
-// label it cannot hold), and the pages of known faults below.
+// label it cannot hold; 453: a violin's group name stood upright under the plot beside a Y title
+// that holds it; 1626: a legend set in a corner that two annotations and an inset leave no room,
+// standing in the corner beside; 2560: a top axis's title over a plot pushed right, within its
+// panel), and the pages of known faults below.
 const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,   12,  14,  17,  19,  31,   230,  793,  495,  61,
                                         186, 11,  608, 130, 173, 944, 24,  264, 168, 1068, 982,  449,  728,  931,
-                                        92,  194, 1402, 1262, 1203, 1205, 1694, 1351, 1646};
+                                        92,  194, 1402, 1262, 1203, 1205, 1694, 1351, 1646, 453,  1626, 2560};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
