@@ -410,7 +410,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     if (graph.showTitle && !graph.title.empty() && l.titlesLeftOut < 1) l.title = make(graph.title, l.titleFont);
     const bool axisTitles = l.titlesLeftOut < 2;
     l.topAxisTitle.reset();
-    if (graph.topAxis) l.topAxisTitle = make(graph.topAxis->title, l.axisTitleFont);
+    // The top axis's title goes with the other axis titles where the plot lacks room even so.
+    if (graph.topAxis && axisTitles) l.topAxisTitle = make(graph.topAxis->title, l.axisTitleFont);
 
     // Titles read across the page fit its width: smaller, on two lines, shortened. The page
     // title leaves a panel's letter its corner.
@@ -468,7 +469,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     double topAxisBand = 0;
     l.topLabelRaise = 0;
     if (graph.topAxis) {
-        const double titleBlock = !graph.topAxis->title.empty() ? gap + height(*l.topAxisTitleLines) : 0;
+        const double titleBlock =
+            l.topAxisTitleLines && !graph.topAxis->title.empty() ? gap + height(*l.topAxisTitleLines) : 0;
         const double tick = graph.xAxis.ticksInward ? 0 : l.tickLen;
         // Labels reaching past the plot's side (names, a first number centred on its corner)
         // would meet the top Y labels there.
