@@ -5,7 +5,9 @@
 // matrix. A seed names its case; FigureMatrixTest runs chosen seeds alone
 // (LUMETRAX_FIGURE_SEEDS="12,345", LUMETRAX_FIGURE_KEEP=1 to write their pages for review).
 //
-// Environment: LUMETRAX_FIGURE_FIRST (the first seed, default 0), LUMETRAX_FIGURE_COUNT (how many
+// Environment: LUMETRAX_FIGURE_SEEDS (a comma-separated list of seeds run instead of a range, to
+// check again the pages a change moved), LUMETRAX_FIGURE_FIRST (the first seed, default 0),
+// LUMETRAX_FIGURE_COUNT (how many
 // seeds, default 2400: each of the twenty kinds first in twenty pages alone, twenty 2 × 2 and
 // twenty 3 × 2 figures; then, from seed 1200 on, of the widened space, each kind first in twelve
 // pages alone and twelve 2 × 2, 3 × 2, 3 × 3 and 4 × 3 figures, with what users set by hand:
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "app/render/export/FigureCases.hpp"
 #include "app/render/export/FigureChecks.hpp"
@@ -78,7 +81,16 @@ QString table(const std::map<QString, std::map<QString, int>>& counts) {
 }  // namespace
 
 static void BM_FigureMatrix(benchmark::State& state) {
-    const std::uint64_t first = setting("LUMETRAX_FIGURE_FIRST", 0), count = setting("LUMETRAX_FIGURE_COUNT", 2400);
+    const std::uint64_t first = setting("LUMETRAX_FIGURE_FIRST", 0);
+    std::uint64_t count = setting("LUMETRAX_FIGURE_COUNT", 2400);
+    std::vector<std::uint64_t> seeds;
+    if (const char* list = std::getenv("LUMETRAX_FIGURE_SEEDS"); list && *list) {
+        for (const QString& s : QString::fromLocal8Bit(list).split(',', Qt::SkipEmptyParts))
+            seeds.push_back(s.trimmed().toULongLong());
+        count = seeds.size();
+    } else {
+        for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    }
     const char* path = std::getenv("LUMETRAX_FIGURE_FAULTS");
     const char* pagesSetting = std::getenv("LUMETRAX_FIGURE_PAGES");
     const QString pages = pagesSetting ? QString::fromLocal8Bit(pagesSetting) : QString();
@@ -91,7 +103,7 @@ static void BM_FigureMatrix(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        for (std::uint64_t seed = first; seed < first + count; ++seed) {
+        for (const std::uint64_t seed : seeds) {
             const Case c = caseOf(seed);
             const Scene scene = sceneOf(c);
             const FigureRead read = readFigure(c, scene);
@@ -142,9 +154,10 @@ static void BM_FigureMatrix(benchmark::State& state) {
         pagesTable += "\n";
     }
 
-    const QString summary = QString("Seeds %1 to %2: %3 cases, %4 at fault, %5 faults.\n")
-                                .arg(first)
-                                .arg(first + count - 1)
+    const bool listed = std::getenv("LUMETRAX_FIGURE_SEEDS") && *std::getenv("LUMETRAX_FIGURE_SEEDS");
+    const QString summary = QString("Seeds %1: %2 cases, %3 at fault, %4 faults.\n")
+                                .arg(listed ? QString::fromLocal8Bit(std::getenv("LUMETRAX_FIGURE_SEEDS"))
+                                            : QString("%1 to %2").arg(first).arg(first + count - 1))
                                 .arg(count)
                                 .arg(atFault.size())
                                 .arg(faults);

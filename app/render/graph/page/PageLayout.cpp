@@ -313,10 +313,15 @@ void PlotRenderer::layOutScaled(Pass& pass, DrawingContext& ctx) const {
                         down > 0 ? (page.height - minimumPlotSide) / down : 1.0);
     };
     for (int round = 0; round < 12 && beyond(); ++round) {
-        if (depth > 0 && pass.layout.titlesLeftOut < 2)
+        if (depth > 0 && pass.layout.titlesLeftOut < 2) {
             pass.layout.titlesLeftOut = 2;
-        else if (!smaller(std::max(fits(), 0.0)))
-            break;
+        } else if (!smaller(std::max(fits(), 0.0))) {
+            // With the least size and the other titles gone, a top axis's title still above the
+            // plot goes too: a legend above it and two rows of numbers pushed the X labels past
+            // a small panel's foot.
+            if (!graph.topAxis || pass.layout.titlesLeftOut >= 3) break;
+            pass.layout.titlesLeftOut = 3;
+        }
         layOutPageTexts(pass, ctx);
     }
     // An inset smaller still gives its plot less room rather than draw its labels across its frame.
@@ -410,8 +415,8 @@ void PlotRenderer::layOutPageTexts(Pass& pass, DrawingContext&) const {
     if (graph.showTitle && !graph.title.empty() && l.titlesLeftOut < 1) l.title = make(graph.title, l.titleFont);
     const bool axisTitles = l.titlesLeftOut < 2;
     l.topAxisTitle.reset();
-    // The top axis's title goes with the other axis titles where the plot lacks room even so.
-    if (graph.topAxis && axisTitles) l.topAxisTitle = make(graph.topAxis->title, l.axisTitleFont);
+    // The top axis's title goes last, where the texts reach beyond the page without the others.
+    if (graph.topAxis && l.titlesLeftOut < 3) l.topAxisTitle = make(graph.topAxis->title, l.axisTitleFont);
 
     // Titles read across the page fit its width: smaller, on two lines, shortened. The page
     // title leaves a panel's letter its corner.

@@ -33,7 +33,8 @@ struct PlotRenderer::Layout {
     // page is too small for its plot beside them.
     double textScale = 1;
     // Titles left out on a page too small for its plot beside them even at the least text size:
-    // 1 the page's title, 2 the axis titles too.
+    // 1 the page's title, 2 the axis titles too, 3 the top axis's title as well where the texts
+    // would still reach beyond the page.
     int titlesLeftOut = 0;
     // Texts an inset leaves out where even its least plot would leave them across its frame (in
     // this order, as far as needed).
