@@ -354,7 +354,8 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
          double* partials) {
     const int lanes = vectorLanes();
     thread_local std::vector<double> arguments;
-    arguments.resize(count);
+    // Grown only: a shorter run after a longer one would clear the entries again.
+    if (arguments.size() < count) arguments.resize(count);
     if (lanes == 8) return runWidest<Partials>(curve, x, p, count, values, partials, arguments.data());
     return lanes == 4 ? runWide<Partials>(curve, x, p, count, values, partials, arguments.data())
                       : runPlain<Partials>(curve, x, p, count, values, partials, arguments.data());

@@ -16,6 +16,7 @@
 #include "core/model/UnicodeText.hpp"
 #include "core/numerics/BuiltInCurveRuns.hpp"
 #include "core/numerics/DataStats.hpp"
+#include "core/numerics/PointPasses.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/minimiser/Constants.hpp"
 #include "core/numerics/minimiser/HelperThreads.hpp"
@@ -285,26 +286,34 @@ double residualSumOf(const ColumnFormula& formula, std::optional<Fitter::BuiltIn
                      std::span<const double> x, std::span<const double> y, std::span<const double> p,
                      const std::function<double(double)>& curve) {
     if (builtIn) {
-        // The values in stretches on the threads a fit may use (the minimiser's limit where set),
-        // then the sum in the order of the points.
+        // The values and their squares piece by piece on the threads a fit may use (the
+        // minimiser's limit where set), each piece's sum in lanes, the pieces' sums added in their
+        // order: the same bits on any number of threads, and no buffer as large as the data.
+        using Fitter::minimiser::kPointsPerPiece;
         const std::size_t count = std::min(x.size(), y.size());
         const std::size_t limit = Fitter::minimiser::threadLimit().load();
         const std::size_t threads =
             limit > 0 ? std::min(limit, threadsFor(count, Fitter::minimiser::kPointsPerThread, limit))
                       : threadsFor(count, Fitter::minimiser::kPointsPerThread, Fitter::minimiser::kMaxThreads);
-        Fitter::minimiser::Buffer values(count);
+        const std::size_t pieces = (count + kPointsPerPiece - 1) / kPointsPerPiece;
+        std::vector<double> squares(pieces);
         std::unique_ptr<bool[]> finite(new bool[threads]);
         onThreads(threads, [&](std::size_t t) {
-            const std::size_t from = count * t / threads, to = count * (t + 1) / threads;
-            finite[t] = Fitter::builtInCurveValues(*builtIn, x.subspan(from, to - from), p,
-                                                   std::span<double>(values).subspan(from, to - from));
+            std::vector<double> values(kPointsPerPiece);
+            bool all = true;
+            for (std::size_t piece = pieces * t / threads; piece < pieces * (t + 1) / threads && all; ++piece) {
+                const std::size_t begin = piece * kPointsPerPiece, c = std::min(kPointsPerPiece, count - begin);
+                all = Fitter::builtInCurveValues(*builtIn, x.subspan(begin, c), p, std::span<double>(values).first(c));
+                squares[piece] = PointPasses::sum(c, [&](std::size_t i) {
+                    const double r = y[begin + i] - values[i];
+                    return r * r;
+                });
+            }
+            finite[t] = all;
         });
         if (std::all_of(finite.get(), finite.get() + threads, [](bool f) { return f; })) {
             double sum = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double r = y[i] - values[i];
-                sum += r * r;
-            }
+            for (double piece : squares) sum += piece;
             return sum;
         }
     }
@@ -383,15 +392,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     };
     bool every = !weights || weights->size() >= count;
     if (every && !weights) {
-        // The usual case, block by block without a branch per point: finite means below the
-        // largest double in size (NaN is not).
-        constexpr double kLargest = std::numeric_limits<double>::max();
-        for (std::size_t at = 0; at < count && every; at += 1024) {
-            unsigned bad = 0;
-            for (std::size_t i = at; i < std::min(count, at + 1024); ++i)
-                bad |= !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
-            every = bad == 0;
-        }
+        // The usual case, without a branch per point.
+        every = PointPasses::allFinite(x.data(), y.data(), count);
     }
     for (std::size_t i = 0; i < count && every && weights; ++i) every = usable(i);
     std::vector<double> keptX, keptY, keptW;

@@ -9,25 +9,15 @@
 #include <limits>
 #include <utility>
 
+#include "core/numerics/PointPasses.hpp"
+
 namespace lumetrax {
 
 namespace {
 
-constexpr std::size_t kBlock = 1024;
-
-// Whether every pair is finite and x never falls, block by block without a branch per point (so
-// that the loops vectorise), stopping at the first block that fails.
+// Whether every pair is finite and x never falls.
 bool finiteAndInOrder(std::span<const double> x, std::span<const double> y, std::size_t count) {
-    constexpr double kLargest = std::numeric_limits<double>::max();
-    for (std::size_t at = 0; at < count; at += kBlock) {
-        const std::size_t end = std::min(count, at + kBlock);
-        unsigned bad = 0;
-        // Not below the largest double: NaN and the infinities.
-        for (std::size_t i = at; i < end; ++i) bad |= !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
-        for (std::size_t i = std::max<std::size_t>(at, 1); i < end; ++i) bad |= x[i] < x[i - 1];
-        if (bad) return false;
-    }
-    return true;
+    return PointPasses::allFinite(x.data(), y.data(), count) && PointPasses::nonDecreasing(x.data(), count);
 }
 
 // The first point holding y's largest value (with `largest`) or smallest: what the loop
@@ -52,15 +42,8 @@ std::size_t firstExtreme(std::span<const double> y) {
     double best = y[0];
     for (const double v : {first[0], first[1], second[0], second[1]}) best = better(v, best) ? v : best;
     for (; i < n; ++i) best = better(y[i], best) ? y[i] : best;
-    for (std::size_t at = 0; at < n; at += kBlock) {
-        const std::size_t end = std::min(n, at + kBlock);
-        unsigned found = 0;
-        for (std::size_t j = at; j < end; ++j) found |= y[j] == best;
-        if (!found) continue;
-        for (std::size_t j = at; j < end; ++j)
-            if (y[j] == best) return j;
-    }
-    return 0;
+    const std::size_t at = PointPasses::firstEqual(y.data(), n, best);
+    return at < n ? at : 0;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/numerics/Fitting.hpp"
+#include "core/numerics/PointPasses.hpp"
 #include "core/numerics/ModelGradients.hpp"
 #include "core/numerics/StatsFormat.hpp"
 #include "core/numerics/StudentT.hpp"
@@ -131,11 +133,9 @@ std::optional<double> FitResult::band(double x, double level, bool prediction) c
 
 double FitResult::rSquaredOf(std::span<const double> y, double rss) {
     if (y.empty()) return 1;
-    double mean = 0;
-    for (double v : y) mean += v;
-    mean /= static_cast<double>(y.size());
-    double sst = 0;
-    for (double v : y) sst += (v - mean) * (v - mean);
+    const std::size_t n = y.size();
+    const double mean = PointPasses::sum(n, [&](std::size_t i) { return y[i]; }) / static_cast<double>(n);
+    const double sst = PointPasses::sum(n, [&](std::size_t i) { return (y[i] - mean) * (y[i] - mean); });
     return sst > 0 ? 1 - rss / sst : 1;
 }
 
@@ -148,8 +148,15 @@ double FitResult::adjustedRSquaredOf(double rSquared, std::size_t pointCount, st
 
 FitResult::Interval FitResult::rangeOf(std::span<const double> x) {
     if (x.empty()) return {};
-    const auto [low, high] = std::minmax_element(x.begin(), x.end());
-    return {*low, std::max(*high, *low)};
+    // The extremes in lanes; where a value is not finite, or an extreme is a zero (whose sign the
+    // order of comparisons decides), the first smallest and last largest as std::minmax_element
+    // finds them.
+    double least = 0, most = 0;
+    if (!PointPasses::extremes(x.data(), x.size(), least, most) || least == 0 || most == 0) {
+        const auto [first, last] = std::minmax_element(x.begin(), x.end());
+        return {*first, std::max(*last, *first)};
+    }
+    return {least, std::max(most, least)};
 }
 
 std::vector<double> FitResult::standardErrors(const Numerics::Matrix& inverseNormal, double residualVariance) {

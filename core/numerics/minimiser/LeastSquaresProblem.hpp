@@ -21,6 +21,7 @@
 
 #include "core/model/OnThreads.hpp"
 #include "core/model/TaskControl.hpp"
+#include "core/numerics/PointPasses.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/minimiser/Constants.hpp"
 #include "core/numerics/minimiser/HelperThreads.hpp"
@@ -44,7 +45,10 @@ public:
           jacobian_(std::make_shared<Buffer>()),
           shifted_(n),
           reach_(n, std::numeric_limits<double>::quiet_NaN()),
-          dataSize_(rms(y_, 0.0)) {
+          ordinateSquares_(PointPasses::sum(y_.size(), [this](std::size_t i) { return y_[i] * y_[i]; })),
+          dataSize_(ordinateSquares_ > 0x1p-960 && ordinateSquares_ < 0x1p960
+                        ? std::sqrt(ordinateSquares_ / static_cast<double>(y_.size()))
+                        : rms(y_, 0.0)) {
         std::size_t threads = 1;
         if (threaded) {
             // The processors this process may run on, whatever else the machine is doing: a helper
@@ -262,6 +266,16 @@ public:
         // last probe stands for its reach, so it is not probed again.
         reach_[k] = probe / kReachShare;
         return kStepShare * probe;
+    }
+
+    // Jᵀr of the exact Jacobian at q with the residuals of `values` (taken at another point), into
+    // g: the sums of a pass at q, which leaves the Jacobian held (and its count) as it is.
+    void gradientAt(std::span<const double> q, const Buffer& values, std::vector<double>& g) {
+        ++passes_;
+        TaskControl::check();
+        const std::vector<double> sums = fusedPass(q, values.data(), nullptr);
+        g.assign(n_, 0.0);
+        for (std::size_t k = 0; k < n_; ++k) g[k] = sums[rowStart(k)];
     }
 
     // How many Jacobians have been formed: a search tells by it whether the one held is still its
@@ -491,8 +505,9 @@ public:
     // How far rounding the model's values (by one unit in the last place) can move the sum of
     // squares: Σ 2|y − f|·|f|·ε.
     double roundingOfSum(const Buffer& values) const {
-        double sum = 0;
-        for (std::size_t i = 0; i < x_.size(); ++i) sum += std::fabs(y_[i] - values[i]) * std::fabs(values[i]);
+        const double sum = PointPasses::sum(x_.size(), [&](std::size_t i) {
+            return std::fabs(y_[i] - values[i]) * std::fabs(values[i]);
+        });
         return 2 * std::numeric_limits<double>::epsilon() * sum;
     }
 
@@ -510,11 +525,7 @@ public:
         return change > 0 && residual > 0 ? dot / std::sqrt(change * residual) : 0.0;
     }
 
-    double sumOfSquaredOrdinates() const {
-        double s = 0;
-        for (double v : y_) s += v * v;
-        return s;
-    }
+    double sumOfSquaredOrdinates() const { return ordinateSquares_; }
 
 private:
     // Where row k of the sums begins: Σr², then per row g_k and A_kk … A_k,n−1.
@@ -863,6 +874,7 @@ private:
     // Per parameter, the change that moves the model by the data's size (NaN until known).
     std::vector<double> reach_;
     std::vector<double> start_;
+    double ordinateSquares_;  // Σy²
     double dataSize_;
     std::optional<HelperThreads> runner_;
     int timedPasses_ = 0;

@@ -155,8 +155,8 @@ Search::Saddle Search::leaveSaddle() {
         const double t = kCurvatureStep / size;
         std::copy(p_.begin(), p_.end(), probe_.begin());
         for (std::size_t r = 0; r < f; ++r) probe_[free[r]] += t * directions[c][r] / d_[free[r]];
-        problem_.formJacobian(probe_, values_);
-        problem_.transposeTimesResiduals(values_, moved);
+        // Jᵀr there with the residuals at p, leaving the Jacobian at p held for the result.
+        problem_.gradientAt(probe_, values_, moved);
         for (std::size_t r = 0; r < f; ++r) {
             const std::size_t k = free[r];
             double av = 0;
