@@ -10,7 +10,9 @@
 // runs of our fit, the order alternating, so that each ratio is of medians of the same run. Run the
 // cases on one core (`taskset -c 5 build/rel/bench/FitSpeedBench --benchmark_filter=VsCurveFit`) and
 // the threads on four (`taskset -c 4-7 ... --benchmark_filter=Threads`). LUMETRAX_FIT_ROUNDS sets
-// the rounds (5), LUMETRAX_FIT_THREADS the threads of the many-thread side (4).
+// the rounds (5), LUMETRAX_FIT_THREADS the threads of the many-thread side (4). The process keeps
+// freed memory as the application does (HeapPolicy::apply at start), so that a fit reuses the
+// pages of the one before as it does there, rather than mapping and clearing fresh ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "bench/PeerScript.hpp"
+#include "core/model/HeapPolicy.hpp"
 #include "core/model/CustomFitFunction.hpp"
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/SurfaceFit.hpp"
@@ -38,6 +41,8 @@
 using namespace lumetrax;
 
 namespace {
+
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 struct SpeedCase {
     std::string label, road, model;  // road: library, user or surface

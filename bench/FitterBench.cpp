@@ -5,7 +5,9 @@
 // BM_GaussianFromStart_1e5 is the same work as that call (the minimiser from the fitter's own
 // starting values), BM_GaussianFromStartOneThread_1e5 the same with the model called point by
 // point on one thread, BM_GaussianFromStartExact_1e5 the same with the derivatives in closed form,
-// and BM_GaussianFit_1e5 the whole fit with its starting values.
+// and BM_GaussianFit_1e5 the whole fit with its starting values. The process keeps freed memory as
+// the application does (HeapPolicy::apply at start): without it every fit maps fresh pages for its
+// buffers, whose faults were a fifth of the one-thread fit on a virtual machine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "core/model/HeapPolicy.hpp"
 #include "core/numerics/Fitting.hpp"
 #include "core/numerics/LevenbergMarquardt.hpp"
 #include "core/numerics/StartingValues.hpp"
@@ -20,6 +23,8 @@
 using namespace lumetrax;
 
 namespace {
+
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
 
 struct Curve {
     std::vector<double> x, y;

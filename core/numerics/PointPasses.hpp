@@ -108,4 +108,24 @@ inline bool extremes(const double* v, std::size_t count, double& least, double& 
     return tail == 0 && v[0] * 0.0 == 0;
 }
 
+// The largest |v[i]|, i < count, NaN passed over; 0 for none.
+inline double largestMagnitude(const double* v, std::size_t count) {
+    lanes::Doubles most = {}, most2 = {};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        lanes::Doubles a = lanes::load(v + i), b = lanes::load(v + i + 2);
+        a = a < 0 ? -a : a;
+        b = b < 0 ? -b : b;
+        most = a > most ? a : most;
+        most2 = b > most2 ? b : most2;
+    }
+    double largest = 0;
+    for (const double m : {most[0], most[1], most2[0], most2[1]}) largest = m > largest ? m : largest;
+    for (; i < count; ++i) {
+        const double a = v[i] < 0 ? -v[i] : v[i];
+        largest = a > largest ? a : largest;
+    }
+    return largest;
+}
+
 }  // namespace lumetrax::PointPasses

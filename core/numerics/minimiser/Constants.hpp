@@ -189,7 +189,5 @@ constexpr std::size_t kMaxThreads = 8;
 // what the process gets, not of the machine's load, so idle cores are used on a busy machine.
 constexpr int kTimedPasses = 4;
 constexpr double kLeastSpeedUp = 1.5;
-// Sums of the normal equations per piece: enough side by side to hide the latency of each addition.
-constexpr std::size_t kEntriesPerPiece = 4;
 
 }  // namespace lumetrax::Fitter::minimiser

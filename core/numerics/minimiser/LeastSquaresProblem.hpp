@@ -376,9 +376,8 @@ public:
         }
     }
 
-    // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored. Each entry is its own sum over the
-    // points in order, so with helper threads the entries are shared out among them (several per
-    // piece, summed side by side) and every sum comes out as the serial loop has it.
+    // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored, in the order of NormalSums, so that
+    // helper threads change no sum.
     void formNormal(const Buffer& values, Numerics::Matrix& a, std::vector<double>& g) {
         // Sized once; later iterations reuse the storage.
         a.resize(n_);
@@ -394,60 +393,29 @@ public:
             return;
         }
         materialise();
+        // The Jacobian written out: its sums piece by piece as a fused pass gathers them, the pieces
+        // on the helpers where there are any.
+        const std::size_t entries = NormalSums::count(n_);
+        std::vector<double> pieceSums(pieceCount() * entries);
+        const double* jacobian = jacobian_->data();
+        const auto piece = [&](std::size_t at) {
+            const auto [begin, count] = pieceBounds(at);
+            NormalSums acc(n_);
+            acc.add(y_.data() + begin, values.data() + begin, jacobian + begin, x_.size(), count);
+            acc.finish(pieceSums.data() + at * entries);
+        };
         if (!threaded()) {
-            const double* jacobian = jacobian_->data();
-            switch (n_) {
-                case 1:
-                    accumulateNormal<1>(jacobian, values.data(), a, g);
-                    break;
-                case 2:
-                    accumulateNormal<2>(jacobian, values.data(), a, g);
-                    break;
-                case 3:
-                    accumulateNormal<3>(jacobian, values.data(), a, g);
-                    break;
-                case 4:
-                    accumulateNormal<4>(jacobian, values.data(), a, g);
-                    break;
-                case 5:
-                    accumulateNormal<5>(jacobian, values.data(), a, g);
-                    break;
-                case 6:
-                    accumulateNormal<6>(jacobian, values.data(), a, g);
-                    break;
-                default:
-                    accumulateNormalRows(jacobian, values.data(), a, g);
-            }
+            for (std::size_t at = 0; at < pieceCount(); ++at) piece(at);
         } else {
-            // Entry (k, l) with l ≥ k is an element of A; l = n stands for g_k.
-            auto entries = std::make_shared<std::vector<std::pair<std::size_t, std::size_t>>>();
-            for (std::size_t k = 0; k < n_; ++k)
-                for (std::size_t l = k; l <= n_; ++l) entries->emplace_back(k, l);
-            auto base = std::make_shared<const Buffer>(values);
-            std::shared_ptr<const Buffer> jacobian = jacobian_;
-            const std::size_t pieces = (entries->size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
-            std::vector<double> sums;
-            gather(runPieces(pieces,
-                             [this, entries, base, jacobian](std::size_t piece, std::vector<double>& out) {
-                                 const std::size_t first = piece * kEntriesPerPiece;
-                                 const std::size_t last = std::min(entries->size(), first + kEntriesPerPiece);
-                                 double acc[kEntriesPerPiece] = {};
-                                 const std::size_t m = x_.size();
-                                 const double* j = jacobian->data();
-                                 for (std::size_t i = 0; i < m; ++i) {
-                                     const double r = y_[i] - (*base)[i];
-                                     for (std::size_t e = first; e < last; ++e) {
-                                         const auto [k, l] = (*entries)[e];
-                                         acc[e - first] += l == n_ ? r * j[k * m + i] : j[k * m + i] * j[l * m + i];
-                                     }
-                                 }
-                                 out.assign(acc, acc + (last - first));
-                             }),
-                   sums);
-            for (std::size_t e = 0; e < entries->size(); ++e) {
-                const auto [k, l] = (*entries)[e];
-                (l == n_ ? g[k] : a[k][l]) = sums[e];
-            }
+            sharePieces(piece);
+        }
+        std::vector<double> total(entries, 0.0);
+        for (std::size_t at = 0; at < pieceCount(); ++at)
+            for (std::size_t e = 0; e < entries; ++e) total[e] += pieceSums[at * entries + e];
+        for (std::size_t k = 0; k < n_; ++k) {
+            const double* row = total.data() + rowStart(k);
+            g[k] = row[0];
+            for (std::size_t l = k; l < n_; ++l) a[k][l] = row[1 + l - k];
         }
         for (std::size_t k = 0; k < n_; ++k)
             for (std::size_t l = k + 1; l < n_; ++l) a[l][k] = a[k][l];
@@ -709,15 +677,23 @@ private:
         }
     }
 
-    // √(Σv²/count) without under- or overflow; `empty` for no entries or all zero.
+    // √(Σv²/count) without under- or overflow; `empty` for no entries or all zero. The entries are
+    // scaled by the power of two nearest the largest's inverse, which is exact, and their squares
+    // summed in lanes.
     static double rms(std::span<const double> v, double empty) {
-        double largest = 0;
-        for (double e : v) largest = std::max(largest, std::fabs(e));
+        const double largest = PointPasses::largestMagnitude(v.data(), v.size());
         if (largest == 0) return empty;
         if (!std::isfinite(largest)) return largest;
-        double sum = 0;
-        for (double e : v) sum += (e / largest) * (e / largest);
-        return largest * std::sqrt(sum / static_cast<double>(v.size()));
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        const double down = std::ldexp(1.0, -exponent);
+        if (!std::isnormal(down)) {
+            double sum = 0;
+            for (double e : v) sum += (e / largest) * (e / largest);
+            return largest * std::sqrt(sum / static_cast<double>(v.size()));
+        }
+        const double sum = PointPasses::sum(v.size(), [&](std::size_t i) { return (v[i] * down) * (v[i] * down); });
+        return std::ldexp(std::sqrt(sum / static_cast<double>(v.size())), exponent);
     }
 
     // One pass over the helpers, timed. When the first passes show the process getting little more
@@ -762,62 +738,6 @@ private:
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     }
 
-    // The serial sums of the normal equations for a parameter count known when compiling: the same
-    // sums in the same order, held in local accumulators the compiler can keep in registers.
-    template <std::size_t N>
-    void accumulateNormal(const double* jacobian, const double* values, Numerics::Matrix& a,
-                          std::vector<double>& g) const {
-        double upper[N * (N + 1) / 2] = {};
-        double gradient[N] = {};
-        const std::size_t m = x_.size();
-        for (std::size_t i = 0; i < m; ++i) {
-            double row[N];
-            for (std::size_t k = 0; k < N; ++k) row[k] = jacobian[k * m + i];
-            const double r = y_[i] - values[i];
-            std::size_t e = 0;
-            for (std::size_t k = 0; k < N; ++k) {
-                gradient[k] += r * row[k];
-                for (std::size_t l = k; l < N; ++l) upper[e++] += row[k] * row[l];
-            }
-        }
-        std::size_t e = 0;
-        for (std::size_t k = 0; k < N; ++k) {
-            g[k] = gradient[k];
-            for (std::size_t l = k; l < N; ++l) a[k][l] = upper[e++];
-        }
-    }
-
-    // The same sums for any parameter count: the Jacobian's rows copied a block at a time into rows
-    // laid out one after another, and the sums held in one flat array, so that the innermost loop
-    // runs over contiguous entries (and the compiler vectorises it across them); each entry is
-    // still its own sum over the points in order.
-    void accumulateNormalRows(const double* jacobian, const double* values, Numerics::Matrix& a,
-                              std::vector<double>& g) {
-        constexpr std::size_t kRows = 32;
-        const std::size_t m = x_.size();
-        const std::size_t n = n_;
-        sums_.assign(n * n, 0.0);
-        rows_.resize(kRows * n);
-        double* upper = sums_.data();
-        for (std::size_t start = 0; start < m; start += kRows) {
-            const std::size_t count = std::min(kRows, m - start);
-            for (std::size_t k = 0; k < n; ++k)
-                for (std::size_t i = 0; i < count; ++i) rows_[i * n + k] = jacobian[k * m + start + i];
-            for (std::size_t i = 0; i < count; ++i) {
-                const double* row = rows_.data() + i * n;
-                const double r = y_[start + i] - values[start + i];
-                for (std::size_t k = 0; k < n; ++k) g[k] += r * row[k];
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double jk = row[k];
-                    double* ak = upper + k * n;
-                    for (std::size_t l = k; l < n; ++l) ak[l] += jk * row[l];
-                }
-            }
-        }
-        for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t l = k; l < n; ++l) a[k][l] = upper[k * n + l];
-    }
-
     // f(x, p with entry k moved by h) into `column`: p copied afresh and h added to entry k only,
     // then the model's own shortcut from the memo at p when it has one for k, else the model in full.
     void shiftedColumn(std::span<const double> x, std::span<const double> p, std::size_t k, double h,
@@ -835,15 +755,6 @@ private:
     std::pair<std::size_t, std::size_t> pieceBounds(std::size_t piece) const {
         const std::size_t begin = piece * kPointsPerPiece;
         return {begin, std::min(x_.size(), begin + kPointsPerPiece) - begin};
-    }
-
-    // The pieces' results one after another.
-    static void gather(const std::vector<std::vector<double>>& pieces, std::vector<double>& into) {
-        std::size_t total = 0;
-        for (const auto& piece : pieces) total += piece.size();
-        into.resize(total);
-        auto at = into.begin();
-        for (const auto& piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
     }
 
     std::span<const double> x_;
@@ -867,7 +778,6 @@ private:
     std::vector<double> heldAt_;
     std::vector<double> heldSums_;
     const double* heldFrom_ = nullptr;
-    std::vector<double> sums_, rows_;  // the scratch of accumulateNormalRows
     bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian
     std::vector<double> steps_;  // the steps of the Jacobian held

@@ -190,7 +190,7 @@ bool widest() {
 
 void NormalSums::add(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c) {
     // The lanes hold Σr², then for each k the sums g_k, A_kk … A_k,n−1: the order of count().
-    if (n_ > 5) residuals_.resize(std::max(residuals_.size(), c));
+    if (n_ > 5 || n_ == 0) residuals_.resize(std::max(residuals_.size(), c));
     if (widest())
         blockWidest(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
     else if (wide())
