@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "core/numerics/PointPasses.hpp"
@@ -20,30 +21,16 @@ bool finiteAndInOrder(std::span<const double> x, std::span<const double> y, std:
     return PointPasses::allFinite(x.data(), y.data(), count) && PointPasses::nonDecreasing(x.data(), count);
 }
 
-// The first point holding y's largest value (with `largest`) or smallest: what the loop
-// `if (y[i] > y[peak]) peak = i` finds. The extreme is taken in lanes (no order of comparisons
-// changes which value is largest), then the first point equal to it, a block at a time. The values
-// are finite.
-template <bool Largest>
-std::size_t firstExtreme(std::span<const double> y) {
-    // Two lanes, which every x86-64 processor holds in one register, twice over.
-    typedef double Lanes __attribute__((vector_size(16)));
-    const auto better = [](auto a, auto b) { return Largest ? a > b : a < b; };
-    const std::size_t n = y.size();
-    Lanes first = Lanes{} + y[0], second = first;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Lanes a, b;
-        std::memcpy(&a, y.data() + i, sizeof a);
-        std::memcpy(&b, y.data() + i + 2, sizeof b);
-        first = better(a, first) ? a : first;
-        second = better(b, second) ? b : second;
-    }
-    double best = y[0];
-    for (const double v : {first[0], first[1], second[0], second[1]}) best = better(v, best) ? v : best;
-    for (; i < n; ++i) best = better(y[i], best) ? y[i] : best;
-    const std::size_t at = PointPasses::firstEqual(y.data(), n, best);
-    return at < n ? at : 0;
+// The first point holding y's largest value and the first holding its smallest: what the loops
+// `if (y[i] > y[peak]) peak = i` and `if (y[i] < y[valley]) valley = i` find. The extremes are taken
+// in lanes (no order of comparisons changes which value is largest), then the first point equal to
+// each. The values are finite.
+std::pair<std::size_t, std::size_t> firstExtremes(std::span<const double> y) {
+    double least = y[0], most = y[0];
+    PointPasses::extremes(y.data(), y.size(), least, most);
+    const std::size_t peak = PointPasses::firstEqual(y.data(), y.size(), most);
+    const std::size_t valley = PointPasses::firstEqual(y.data(), y.size(), least);
+    return {peak < y.size() ? peak : 0, valley < y.size() ? valley : 0};
 }
 
 }  // namespace
@@ -102,8 +89,8 @@ DataStats::DataStats(std::span<const double> x, std::span<const double> y, std::
         yfirst = Y.front();
         ylast = Y.back();
         if (extremes) {
-            peak = firstExtreme<true>(Y);
-            const std::size_t valley = firstExtreme<false>(Y);
+            std::size_t valley = 0;
+            std::tie(peak, valley) = firstExtremes(Y);
             ymax = Y[peak];
             ymin = Y[valley];
             xpeak = X[peak];

@@ -681,7 +681,7 @@ private:
     // scaled by the power of two nearest the largest's inverse, which is exact, and their squares
     // summed in lanes.
     static double rms(std::span<const double> v, double empty) {
-        const double largest = PointPasses::largestMagnitude(v.data(), v.size());
+        const double largest = PointPasses::serial::largestMagnitude(v.data(), v.size());
         if (largest == 0) return empty;
         if (!std::isfinite(largest)) return largest;
         int exponent = 0;
