@@ -23,4 +23,9 @@ std::vector<double> levels(double zMin, double zMax, int count);
 std::vector<Segment> segments(const std::vector<double>& x, const std::vector<double>& y,
                               const std::vector<std::vector<std::optional<double>>>& z, double level);
 
+// The segments of each of `levels` as segments() finds them one by one, in one pass over the grid.
+std::vector<std::vector<Segment>> segments(const std::vector<double>& x, const std::vector<double>& y,
+                                           const std::vector<std::vector<std::optional<double>>>& z,
+                                           const std::vector<double>& levels);
+
 }  // namespace lumetrax::Contour

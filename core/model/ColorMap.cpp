@@ -105,7 +105,7 @@ ColorMapRGB rgb(ColorMap map, double value) {
     const std::size_t last = stops.size() - 1;
     const double t = v * static_cast<double>(last);
     // The top value uses the last segment with f = 1 rather than indexing past the end.
-    std::size_t i = static_cast<std::size_t>(std::floor(t));
+    std::size_t i = static_cast<std::size_t>(t);  // t ≥ 0: truncation is floor
     if (i > last - 1) i = last - 1;
     const double f = t - static_cast<double>(i);
     const ColorMapRGB& lo = stops[i];

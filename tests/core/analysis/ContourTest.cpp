@@ -1,7 +1,10 @@
 // Contour levels and marching-squares segments, saddles resolved by the centre value.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "core/analysis/Contour.hpp"
 
@@ -106,6 +109,45 @@ TEST(ContourSegments, MalformedGridsGiveNothing) {
     EXPECT_TRUE(Contour::segments({0}, {0, 1}, {{1, 0}}, 0.5).empty());                       // one x
     EXPECT_TRUE(Contour::segments({0, 1}, {0}, {{1}, {0}}, 0.5).empty());                     // one y
     EXPECT_TRUE(Contour::segments({0, 1}, {0, 1, 2}, {{1, 0, 0}, {0, 0}}, 0.5).size() == 1);  // short row
+}
+
+TEST(ContourSegments, AllLevelsInOnePassMatchEachLevelAlone) {
+    // Small integer values meet the levels exactly, in saddles and flat cells; some corners are
+    // missing, infinite or no number; a row is short; and levels come sorted and unsorted.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> value(0, 6), kind(0, 19);
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t nx = 2 + round % 7, ny = 2 + round % 5;
+        std::vector<double> x(nx), y(ny);
+        for (std::size_t i = 0; i < nx; ++i) x[i] = static_cast<double>(i) * 1.5;
+        for (std::size_t j = 0; j < ny; ++j) y[j] = static_cast<double>(j) - 3;
+        Matrix z(nx, std::vector<std::optional<double>>(ny));
+        for (auto& row : z)
+            for (auto& v : row) {
+                const int k = kind(random);
+                v = k == 0 ? std::nullopt
+                    : k == 1 ? std::optional<double>(std::nan(""))
+                    : k == 2 ? std::optional<double>(round % 2 ? INFINITY : -INFINITY)
+                             : std::optional<double>(value(random));
+            }
+        if (round % 4 == 3) z[0].pop_back();
+        std::vector<double> levels = round % 3 == 0   ? Contour::levels(0, 6, 5)
+                                     : round % 3 == 1 ? std::vector<double>{0, 1, 1, 2.5, 3, 6}
+                                                      : std::vector<double>{3, 1, 5, 2};
+        if (round == 5) levels.push_back(std::nan(""));
+        const std::vector<std::vector<Segment>> together = Contour::segments(x, y, z, levels);
+        ASSERT_EQ(together.size(), levels.size());
+        // Bit for bit: a crossing beside an infinite corner is no number.
+        auto bits = [](const std::vector<Segment>& segments) {
+            std::vector<std::uint64_t> out;
+            for (const Segment& s : segments)
+                for (double v : {s.x1, s.y1, s.x2, s.y2}) out.push_back(std::bit_cast<std::uint64_t>(v));
+            return out;
+        };
+        for (std::size_t k = 0; k < levels.size(); ++k)
+            EXPECT_EQ(bits(together[k]), bits(Contour::segments(x, y, z, levels[k])))
+                << "round " << round << " level " << k;
+    }
 }
 
 }  // namespace contour_test

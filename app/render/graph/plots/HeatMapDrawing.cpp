@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/renderer/PlotRenderer.hpp"
@@ -46,8 +47,13 @@ std::vector<std::size_t> sampleIndices(const std::vector<double>& positions, dou
     return indices;
 }
 
+// 255 c rounded down into 0-255; a value that is no number is 0. (Truncation is floor here, as
+// only positive values reach it, and it needs no call into the maths library.)
 std::uint8_t byte(double c) {
-    return static_cast<std::uint8_t>(std::clamp(std::floor(255 * c), 0.0, 255.0));
+    const double v = 255 * c;
+    if (!(v > 0)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<std::uint8_t>(static_cast<int>(v));
 }
 
 }  // namespace
@@ -84,6 +90,11 @@ void PlotRenderer::drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const
         StopCheck::at(k, 64);
         const std::size_t j = row[k];
         std::uint8_t* out = pixels.data() + k * width * 4;
+        // Pixel rows of one grid row are alike: the row above is copied.
+        if (k > 0 && j == row[k - 1]) {
+            std::copy(out - width * 4, out, out);
+            continue;
+        }
         for (std::size_t i = 0; i < width; ++i, out += 4) {
             // Neighbouring pixels of one cell repeat its colour rather than sampling the map again.
             if (i > 0 && column[i] == column[i - 1]) {
@@ -112,10 +123,12 @@ void PlotRenderer::drawHeatmap(const HeatGrid& grid, const PlotSpec& plot, const
     ctx.setLineWidth(0.5);
     // Levels follow the colour range (a fixed zMin/zMax included), not the data range.
     StopCheck::Counter segments(StopCheck::values);
-    for (double level : Contour::levels(grid.zLo, grid.zHi, count)) {
-        // A level is a pass over the whole grid.
+    const std::vector<double> levels = Contour::levels(grid.zLo, grid.zHi, count);
+    // All levels in one pass over the grid, drawn level by level.
+    TaskControl::check();
+    for (const std::vector<Contour::Segment>& level : Contour::segments(grid.x, grid.y, grid.z, levels)) {
         TaskControl::check();
-        for (const Contour::Segment& s : Contour::segments(grid.x, grid.y, grid.z, level)) {
+        for (const Contour::Segment& s : level) {
             segments.step();
             const std::optional<double> x1 = mx.map(s.x1), x2 = mx.map(s.x2);
             const std::optional<double> y1 = my.map(s.y1), y2 = my.map(s.y2);
