@@ -677,10 +677,12 @@ private:
         }
     }
 
-    // √(Σv²/count) without under- or overflow; `empty` for no entries or all zero. The entries are
-    // scaled by the power of two nearest the largest's inverse, which is exact, and their squares
-    // summed in lanes.
+    // √(Σv²/count) without under- or overflow; `empty` for no entries or all zero. The squares are
+    // summed in lanes as they are where their sum stands well inside the doubles; else the entries
+    // are scaled first by the power of two nearest the largest's inverse, which is exact.
     static double rms(std::span<const double> v, double empty) {
+        const double squares = PointPasses::serial::sum(v.size(), [&](std::size_t i) { return v[i] * v[i]; });
+        if (squares > 0x1p-960 && squares < 0x1p960) return std::sqrt(squares / static_cast<double>(v.size()));
         const double largest = PointPasses::serial::largestMagnitude(v.data(), v.size());
         if (largest == 0) return empty;
         if (!std::isfinite(largest)) return largest;
@@ -692,7 +694,8 @@ private:
             for (double e : v) sum += (e / largest) * (e / largest);
             return largest * std::sqrt(sum / static_cast<double>(v.size()));
         }
-        const double sum = PointPasses::sum(v.size(), [&](std::size_t i) { return (v[i] * down) * (v[i] * down); });
+        const double sum =
+            PointPasses::serial::sum(v.size(), [&](std::size_t i) { return (v[i] * down) * (v[i] * down); });
         return std::ldexp(std::sqrt(sum / static_cast<double>(v.size())), exponent);
     }
 
