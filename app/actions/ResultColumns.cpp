@@ -42,15 +42,19 @@ std::optional<AnalysisRun> AppState::placeColumns(const DataSource& source, Anal
     const auto errorIndex = project_.worksheets[*sheetIndex].errorColumnIndex(*columnIndex);
     const auto insertAt = static_cast<std::int64_t>(errorIndex ? *errorIndex + 1 : *columnIndex + 1);
 
-    // Last to first at one index: they end up in output order right after the source.
+    // Last to first at one index: they end up in output order right after the source. The cells
+    // move into their columns: a copy of a result as long as the source would cost about a fifth
+    // of the analysis itself.
     const std::size_t count = output.columns.size();
     std::vector<Uuid> ids(count);
     for (std::size_t k = count; k-- > 0;) {
         updateProject([&](Project& p) {
-            ids[k] = p.worksheets[*sheetIndex].insertColumn(insertAt, ColumnRole::y, entry(names, k), entry(units, k),
-                                                            "", Cells(withoutTrailingEmpties(output.columns[k])));
+            ids[k] =
+                p.worksheets[*sheetIndex].insertColumn(insertAt, ColumnRole::y, entry(names, k), entry(units, k), "",
+                                                       Cells(withoutTrailingEmpties(std::move(output.columns[k]))));
         });
     }
+    output.columns.clear();
     // Two results (a baseline correction: baseline, corrected) change places so that the second,
     // the corrected curve, stands next to the source; the ids keep the output order.
     if (count == 2) {
@@ -66,7 +70,7 @@ std::optional<AnalysisRun> AppState::placeColumns(const DataSource& source, Anal
         notes = notes.empty() ? line : notes + "\n" + line;
     });
 
-    // The run keeps the output: a result of a million rows is not copied once more.
+    // The run keeps the rest of the output; its columns are the worksheet's now.
     AnalysisRun run{std::move(output), ids, source.worksheetID, std::nullopt, std::nullopt};
     const auto graphIndex = source.graphID ? project_.graphIndex(*source.graphID) : std::nullopt;
     if (graphIndex) {

@@ -1,6 +1,6 @@
 // AnalysisRun: what one analysis run hands back to its caller (dialog, batch run, script): the
-// engine's output, the columns written and their worksheet, the graph that received curves and
-// the stored operation, if any.
+// engine's output (without the row-aligned columns, moved into the worksheet), the columns written
+// and their worksheet, the graph that received curves and the stored operation, if any.
 #pragma once
 
 #include <optional>

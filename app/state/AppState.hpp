@@ -390,7 +390,7 @@ public:
     std::optional<AnalysisRun> placeColumns(const DataSource& source, const AnalysisOutput& output,
                                             const std::vector<std::string>& names,
                                             const std::vector<std::string>& units, bool interactive);
-    // The same, keeping the output in the run without a copy of its columns.
+    // The same; both move the columns into the worksheet, and the run's output keeps none.
     std::optional<AnalysisRun> placeColumns(const DataSource& source, AnalysisOutput&& output,
                                             const std::vector<std::string>& names,
                                             const std::vector<std::string>& units, bool interactive);

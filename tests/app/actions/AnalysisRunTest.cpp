@@ -164,9 +164,16 @@ private slots:
             const std::size_t count = op == AnalysisOp::baseline ? 2 : 1;
             QCOMPARE(run->columnIDs.size(), count);
             QCOMPARE(after.worksheets[0].columns.size(), 2 + count);
-            Values expected = run->output.columns[0];
-            while (!expected.empty() && !expected.back()) expected.pop_back();
-            QCOMPARE(after.worksheets[0].column(run->columnIDs[0])->values.vector(), expected);
+            // The engine's columns moved into the worksheet, in output order.
+            const AnalysisOutput computed = AnalysisEngine::run(
+                op, before, AnalysisSource(source.worksheetID, source.xColumnID, source.yColumnID), params);
+            QCOMPARE(computed.columns.size(), count);
+            QVERIFY(run->output.columns.empty());
+            for (std::size_t k = 0; k < count; ++k) {
+                Values expected = computed.columns[k];
+                while (!expected.empty() && !expected.back()) expected.pop_back();
+                QCOMPARE(after.worksheets[0].column(run->columnIDs[k])->values.vector(), expected);
+            }
         } else {
             QCOMPARE(after.worksheets.size(), std::size_t{2});
             QCOMPARE(run->worksheetID, after.worksheets[1].id);
@@ -259,7 +266,9 @@ private slots:
             QCOMPARE(
                 prompter.log.progressTexts,
                 QStringList{L10n::text(Titles::titleKey(op), f->language().resolved()) + QString::fromUtf8("\u2026")});
-            QCOMPARE(run->output.columns, expected.columns);
+            // Row-aligned results are the worksheet's columns (compared below); the others stay in
+            // the run.
+            QCOMPARE(run->output.columns, rowAligned(op) ? std::vector<Values>{} : expected.columns);
             QCOMPARE(run->output.note, expected.note);
             QCOMPARE(run->output.fit.has_value(), expected.fit.has_value());
             if (expected.fit) {
@@ -270,6 +279,14 @@ private slots:
             const Worksheet* sheet = f.project().worksheet(run->worksheetID);
             QVERIFY(sheet);
             for (const Uuid& id : run->columnIDs) cells.push_back(sheet->column(id)->values.vector());
+            if (rowAligned(op)) {
+                QCOMPARE(cells.size(), expected.columns.size());
+                for (std::size_t k = 0; k < cells.size(); ++k) {
+                    Values trimmed = expected.columns[k];
+                    while (!trimmed.empty() && !trimmed.back()) trimmed.pop_back();
+                    QCOMPARE(cells[k], trimmed);
+                }
+            }
             written.push_back(std::move(cells));
             endTurn();
             QCOMPARE(f.steps(), std::size_t{1});
