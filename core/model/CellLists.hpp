@@ -45,4 +45,9 @@ struct CellSource {
 // is told how many cells are written and stops between them when cancelled.
 void serialize(const Json& json, const CellSource& cells, const std::function<void(std::string_view)>& sink);
 
+// At least as many bytes as serialize(json, cells, sink) hands the sink in all, for room made
+// once: the tree's own text exactly and every cell at the longest a cell can be written. It reads
+// the cell lists' lengths, not their cells.
+std::size_t serializedSizeBound(const Json& json, const CellSource& cells);
+
 }  // namespace lumetrax::Coding

@@ -457,10 +457,16 @@ public:
     // a large document never needs one string of its whole size.
     static constexpr std::size_t chunk = 1 << 20;
 
-    Writer(const std::function<void(std::string_view)>& sink, const CellSource* cells = nullptr)
-        : sink_(sink), cells_(cells) {
+    // With `cellsAtLongest`, each cell list is counted as if every cell took the longest text a
+    // cell can have, without reading a cell, and the tree's own text is written as ever.
+    Writer(const std::function<void(std::string_view)>& sink, const CellSource* cells = nullptr,
+           bool cellsAtLongest = false)
+        : sink_(sink), cells_(cells), cellsAtLongest_(cellsAtLongest) {
         out_.reserve(chunk + 4096);
     }
+
+    // The bytes the cells at their longest added beyond what the sink was handed.
+    std::size_t cellBound() const { return cellBound_; }
     ~Writer() = default;
 
     void document(const Json& j) { value(j, 0, cells_ && !cells_->pattern.empty() ? 0 : unmatched); }
@@ -543,6 +549,15 @@ private:
             return;
         }
         out_ += '[';
+        if (cellsAtLongest_) {
+            // A comma but before the first, a line break and the indent, then the longest shortest
+            // form of a double ("-2.2250738585072014e-308"); "null" is shorter.
+            constexpr std::size_t longestCell = 24;
+            cellBound_ += cells.size() * (1 + 1 + static_cast<std::size_t>(depth + 1) * 2 + longestCell);
+            newline(depth);
+            out_ += ']';
+            return;
+        }
         std::size_t index = 0;
         // Chunk by chunk: an edited column is not joined into one block, which would live on with
         // its version in the undo history.
@@ -652,6 +667,8 @@ private:
 
     const std::function<void(std::string_view)>& sink_;
     const CellSource* cells_;
+    const bool cellsAtLongest_;
+    std::size_t cellBound_ = 0;
     std::vector<std::size_t> indices_;  // of the lists the path to the current value passes
     std::int64_t cellsWritten_ = 0;
     std::string out_;
@@ -669,6 +686,15 @@ void serialize(const Json& json, const CellSource& cells, const std::function<vo
     Writer writer(sink, &cells);
     writer.document(json);
     writer.finish();
+}
+
+std::size_t serializedSizeBound(const Json& json, const CellSource& cells) {
+    std::size_t bytes = 0;
+    const std::function<void(std::string_view)> count = [&bytes](std::string_view piece) { bytes += piece.size(); };
+    Writer writer(count, &cells, true);
+    writer.document(json);
+    writer.finish();
+    return bytes + writer.cellBound();
 }
 
 std::string serialize(const Json& json) {

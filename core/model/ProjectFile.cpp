@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 #include "core/model/CellLists.hpp"
 #include "core/model/HugePages.hpp"
@@ -32,11 +32,15 @@ void returnPagesInPieces(std::string& text) {
         ::madvise(reinterpret_cast<void*>(at), std::min(piece, end - at), MADV_DONTNEED);
 }
 
-// The project's text handed to `sink` in pieces. Streamed: a large project never exists twice as
-// text, nor as a tree of its cells. A number that cannot be written stops the stream. The tree is
-// made without the cells, which are written straight from the columns: the whole text is then
-// measured in cells and can be stopped between them.
-void stream(const Project& project, const AtomicFile::ByteSink& sink) {
+// The tree of a project without its cells, and its cells where the tree leaves them out. The
+// tree is made without the cells, which are written straight from the columns: the whole text is
+// then measured in cells and can be stopped between them.
+struct Written {
+    Json tree;
+    Coding::CellSource cells;
+};
+
+Written written(const Project& project) {
     Project skeleton = project;  // shares the cells
     std::int64_t total = 0;
     for (Worksheet& sheet : skeleton.worksheets)
@@ -44,7 +48,6 @@ void stream(const Project& project, const AtomicFile::ByteSink& sink) {
             total += static_cast<std::int64_t>(column.values.size());
             column.values = Cells();
         }
-    const Json tree = skeleton.toJSON();
     Coding::CellSource cells{{"worksheets", "*", "columns", "*", "values"},
                              [&project](const std::vector<std::size_t>& at) -> const Cells* {
                                  if (at.size() != 2 || at[0] >= project.worksheets.size()) return nullptr;
@@ -52,7 +55,14 @@ void stream(const Project& project, const AtomicFile::ByteSink& sink) {
                                  return at[1] < columns.size() ? &columns[at[1]].values : nullptr;
                              },
                              total};
-    Coding::serialize(tree, cells, sink);
+    return {skeleton.toJSON(), std::move(cells)};
+}
+
+// The project's text handed to `sink` in pieces. Streamed: a large project never exists twice as
+// text, nor as a tree of its cells. A number that cannot be written stops the stream.
+void stream(const Project& project, const AtomicFile::ByteSink& sink) {
+    const Written w = written(project);
+    Coding::serialize(w.tree, w.cells, sink);
 }
 
 }  // namespace
@@ -72,27 +82,16 @@ Project parse(std::string_view text) {
 }
 
 std::string serialize(const Project& project) {
-    // Gathered in pages of its own, which grow without being copied and are filled a huge page
-    // at a time, then copied once into a string of its final size, their pages going back as
-    // they are copied: a string grown piece by piece would copy itself a dozen times and fault
-    // in every fresh 4 KiB of each copy, many times the writing itself for a large project, and
-    // would briefly hold its text twice.
-    PageBuffer gathered;
-    std::size_t used = 0;
-    stream(project, [&](std::string_view piece) {
-        if (used + piece.size() > gathered.size()) gathered.resize(std::max(used + piece.size(), 2 * gathered.size()));
-        std::memcpy(gathered.data() + used, piece.data(), piece.size());
-        used += piece.size();
-    });
+    // Written once into room made for the longest text the project can have (the cells read only
+    // for their count), of which only the pages the text fills are ever brought in: a string grown
+    // piece by piece would copy itself a dozen times and fault in every fresh 4 KiB of each copy,
+    // and text gathered elsewhere first would be copied once more, over fresh pages again.
+    const Written w = written(project);
+    const std::size_t room = Coding::serializedSizeBound(w.tree, w.cells);
     std::string text;
-    text.reserve(used);
-    adviseHugePages(text.data(), used);
-    constexpr std::size_t piece = std::size_t{32} << 20;
-    for (std::size_t at = 0; at < used; at += piece) {
-        const std::size_t length = std::min(piece, used - at);
-        text.append(gathered.data() + at, length);
-        gathered.release(gathered.data() + at, length);
-    }
+    text.reserve(room);
+    adviseHugePages(text.data(), room);
+    Coding::serialize(w.tree, w.cells, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }
 

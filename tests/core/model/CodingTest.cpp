@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model/CellLists.hpp"
 #include "core/model/Worksheet.hpp"
 
 namespace coding_test {
@@ -241,5 +242,56 @@ TEST(Coding, ByteOrderMarkBeforeTheTextIsSkipped) {
     EXPECT_THROW(Coding::parse(" \xEF\xBB\xBF{}"), CodingError);
     EXPECT_THROW(Coding::parse("\xEF\xBB"), CodingError);
 }
+
+// The room made once for a text with its cells streamed in holds the text: the tree's own text
+// exactly and every cell at the longest a cell is written (a comma, a line break, its indent and
+// 24 characters), so that lists of cells all that long fill it but for the comma each list's first
+// cell goes without. A list of the same name deeper down is the tree's own; one list of cells is
+// empty, one runs past the writer's buffer of 1 MiB.
+struct SizeBoundCase {
+    const char* name;
+    std::vector<std::vector<std::optional<double>>> lists;  // the cells of a[k].v
+    bool allLongest;
+};
+
+class SizeBound : public ::testing::TestWithParam<SizeBoundCase> {};
+
+TEST_P(SizeBound, HoldsTheText) {
+    const SizeBoundCase& c = GetParam();
+    std::vector<Cells> lists;
+    for (const auto& list : c.lists) lists.emplace_back(list);
+    Json tree = Json::parse(R"({"a": [{"v": [], "n": 1}, {"deeper": {"v": []}}, {"v": []}], "b": {"v": []}})");
+    std::int64_t total = 0;
+    for (const Cells& list : lists) total += static_cast<std::int64_t>(list.size());
+    // a[0].v and a[2].v hold cells; a[1] has its list one level deeper, where no cells go.
+    const Coding::CellSource source{{"a", "*", "v"},
+                                    [&lists](const std::vector<std::size_t>& at) -> const Cells* {
+                                        const std::size_t k = at.at(0) == 0 ? 0 : 1;
+                                        return at.at(0) != 1 && k < lists.size() ? &lists[k] : nullptr;
+                                    },
+                                    total};
+    std::string text;
+    Coding::serialize(tree, source, [&text](std::string_view piece) { text.append(piece); });
+    const std::size_t bound = Coding::serializedSizeBound(tree, source);
+    EXPECT_GE(bound, text.size());
+    if (c.allLongest) {
+        std::size_t filled = 0;
+        for (const Cells& list : lists) filled += list.empty() ? 0 : 1;
+        EXPECT_EQ(bound - text.size(), filled);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coding, SizeBound,
+    ::testing::Values(
+        SizeBoundCase{
+            "longest", {{-2.2250738585072014e-308, -1.7976931348623157e+308}, {-1.2345678901234567e-100}}, true},
+        SizeBoundCase{
+            "longestPastTheBuffer",
+            {std::vector<std::optional<double>>(60'000, -2.2250738585072014e-308), {-1.1125369292536007e-308}},
+            true},
+        SizeBoundCase{"oneEmpty", {{}, {-2.2250738585072014e-308}}, true},
+        SizeBoundCase{"shortAndEmptyCells", {{0.0, std::nullopt, 42.0, 1e-300, 0.1}, {std::nullopt}}, false}),
+    [](const ::testing::TestParamInfo<SizeBoundCase>& info) { return std::string(info.param.name); });
 
 }  // namespace coding_test
