@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/model/CustomFitError.hpp"
 #include "core/model/HugePages.hpp"
@@ -39,9 +40,9 @@ Column present(std::span<const double> values) {
 }
 
 Column finiteOnly(std::span<const double> values) {
-    Column out(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (std::isfinite(values[i])) out[i] = values[i];
+    Column out;
+    out.reserve(values.size());
+    for (const double v : values) out.push_back(resultCell(v));
     return out;
 }
 
@@ -307,6 +308,31 @@ void fftFilter(const Series& s, const AnalysisParameters& p, AnalysisOutput& out
     if (p.cutoff2 > 0) out.note += "\u2013" + text(p.cutoff2);
 }
 
+// The least and the greatest of finite values. A function of its own: inlined into a caller that
+// keeps them across calls, the running extremes were kept in memory (no register survives a call),
+// a store and a load per point on the loop's critical path. Four running pairs keep four points in
+// flight; which of two equal zeros is kept cannot change a grid made from their difference.
+[[gnu::noinline]] std::pair<double, double> extremes(std::span<const double> values) {
+    double least[4], greatest[4];
+    std::fill(least, least + 4, values.front());
+    std::fill(greatest, greatest + 4, values.front());
+    std::size_t i = 0;
+    for (; i + 4 <= values.size(); i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            least[k] = values[i + k] < least[k] ? values[i + k] : least[k];
+            greatest[k] = values[i + k] > greatest[k] ? values[i + k] : greatest[k];
+        }
+    for (; i < values.size(); ++i) {
+        least[0] = values[i] < least[0] ? values[i] : least[0];
+        greatest[0] = values[i] > greatest[0] ? values[i] : greatest[0];
+    }
+    for (std::size_t k = 1; k < 4; ++k) {
+        least[0] = least[k] < least[0] ? least[k] : least[0];
+        greatest[0] = greatest[k] > greatest[0] ? greatest[k] : greatest[0];
+    }
+    return {least[0], greatest[0]};
+}
+
 // The number of grid points; a step too small for the count to be represented takes the cap too.
 std::int64_t gridCount(double xmin, double xmax, const AnalysisParameters& p) {
     if (p.useStep && p.interpStep > 0) {
@@ -321,15 +347,17 @@ void interpolate(const Series& s, const AnalysisParameters& p, AnalysisOutput& o
     Data d;
     restrict(s, p, d);
     if (d.x.empty()) throw AnalysisError::notEnoughPoints();
-    const auto [lo, hi] = std::minmax_element(d.x.begin(), d.x.end());
-    const double xmin = *lo, xmax = *hi;
+    const auto [xmin, xmax] = extremes(d.x);
     if (!(xmax > xmin)) throw AnalysisError::notEnoughPoints();
     const std::int64_t n = gridCount(xmin, xmax, p);
     std::vector<double> grid(static_cast<std::size_t>(n));
-    const bool byStep = p.useStep && p.interpStep > 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        grid[i] = byStep ? xmin + p.interpStep * static_cast<double>(i)
-                         : xmin + (xmax - xmin) * static_cast<double>(i) / static_cast<double>(n - 1);
+    if (p.useStep && p.interpStep > 0) {
+        const double step = p.interpStep;
+        for (std::int64_t i = 0; i < n; ++i) grid[i] = xmin + step * static_cast<double>(i);
+    } else {
+        const double width = xmax - xmin, last = static_cast<double>(n - 1);
+        for (std::int64_t i = 0; i < n; ++i) grid[i] = xmin + width * static_cast<double>(i) / last;
+    }
     const std::vector<double> values = Interpolation::evaluate(p.interpolation, d.x, d.y, grid);
     setColumns(out, present(grid), finiteOnly(values));
     out.note = "Interpolation (" + std::string(enumString(p.interpolation)) + "), " + text(n) + " points";
