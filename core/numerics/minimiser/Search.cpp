@@ -16,7 +16,10 @@ Search::Search(LeastSquaresProblem& problem, std::span<const double> p0, std::sp
     : problem_(problem), n_(p0.size()), bounds_(bounds), p_(p0.begin(), p0.end()), trial_(n_), probe_(n_), rule_(rule) {
     // A start outside its bounds is brought inside: the search moves only within the box.
     for (std::size_t k = 0; k < n_; ++k) p_[k] = inBox(k, p_[k]);
-    s_ = problem_.sumOfSquares(p_, values_);
+    // Where the model gives its Jacobian with its values, the start's comes in the same pass, and
+    // the first iteration takes it: one pass of the model over the data fewer.
+    s_ = problem_.jacobianWithSum() ? problem_.sumOfSquaresWithJacobian(p_, values_)
+                                    : problem_.sumOfSquares(p_, values_);
     if (!std::isfinite(s_)) throw FitError::didNotConverge();
 }
 
