@@ -159,12 +159,10 @@ public:
             if (!pendingAt_.empty() && std::equal(p.begin(), p.end(), pendingAt_.begin(), pendingAt_.end())) {
                 // Taken with the sum at this very p.
                 heldSums_.swap(pendingSums_);
-                heldFrom_ = nullptr;
             } else {
                 ++passes_;
                 TaskControl::check();
                 heldSums_ = fusedPass(p, values.data(), nullptr);
-                heldFrom_ = values.data();
             }
             pendingAt_.clear();
             heldAt_.assign(p.begin(), p.end());
@@ -430,32 +428,6 @@ public:
         const double* j = jacobian_->data();
         for (std::size_t k = 0; k < n_; ++k)
             for (std::size_t i = 0; i < m; ++i) out[i] += j[k * m + i] * v[k];
-    }
-
-    // g = Jᵀr with r = y − values, the residuals at the point the values were taken, and the
-    // Jacobian held (which may be another point's): without the normal matrix.
-    void transposeTimesResiduals(const Buffer& values, std::vector<double>& g) {
-        const std::size_t m = x_.size();
-        g.assign(n_, 0.0);
-        if (held_) {
-            // The sums of the Jacobian held, with these residuals: those of its own pass where it
-            // was taken against these very values, else a pass that forms them.
-            std::vector<double> fresh;
-            if (!(sumsValid_ && heldFrom_ == values.data())) {
-                ++passes_;
-                TaskControl::check();
-                fresh = fusedPass(heldAt_, values.data(), nullptr);
-            }
-            const std::vector<double>& sums = fresh.empty() ? heldSums_ : fresh;
-            for (std::size_t k = 0; k < n_; ++k) g[k] = sums[rowStart(k)];
-            return;
-        }
-        const double* j = jacobian_->data();
-        for (std::size_t k = 0; k < n_; ++k) {
-            double sum = 0;
-            for (std::size_t i = 0; i < m; ++i) sum += (y_[i] - values[i]) * j[k * m + i];
-            g[k] = sum;
-        }
     }
 
     void transposeTimes(const Buffer& w, std::vector<double>& out) {
@@ -774,13 +746,12 @@ private:
     int passes_ = 0;
     std::vector<double> pendingSums_;  // the normal sums taken with a trial's sum
     std::vector<double> pendingAt_;    // at these parameters (empty: none held)
-    // The exact Jacobian held but not written out: its point, the sums of its normal equations
-    // (while its columns are unscaled), and the values its residuals were taken from (null: its own).
+    // The exact Jacobian held but not written out: its point and the sums of its normal equations
+    // (while its columns are unscaled).
     bool held_ = false;
     bool sumsValid_ = false;
     std::vector<double> heldAt_;
     std::vector<double> heldSums_;
-    const double* heldFrom_ = nullptr;
     bool together_ = false;
     Buffer backward_;            // the backward differences of a central Jacobian
     std::vector<double> steps_;  // the steps of the Jacobian held
