@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "core/model/CellLists.hpp"
@@ -89,8 +90,13 @@ std::string serialize(const Project& project) {
     const Written w = written(project);
     const std::size_t room = Coding::serializedSizeBound(w.tree, w.cells);
     std::string text;
-    text.reserve(room);
-    adviseHugePages(text.data(), room);
+    try {
+        text.reserve(room);
+        adviseHugePages(text.data(), room);
+    } catch (const std::bad_alloc&) {
+        // Room the system will not promise (the bound of a huge project of short numbers can be
+        // twice its text): the string grows as it is written instead.
+    }
     Coding::serialize(w.tree, w.cells, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }
