@@ -677,25 +677,33 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
         // in a group that carries the opacity, they are composited once, as the one path is.
         const bool grouped = stroke && !fill && state_.stroke.a < 0.999;
         painting.opacity = !grouped;
-        std::vector<std::string> split = pieces(trimmed, fill, stroke, painting);
+        bool miterShows = false;
+        const std::vector<PathPiece> split = pieces(trimmed, fill, stroke, miterShows);
         if (!split.empty()) {
-            std::string joined;
-            if (grouped) {
-                joined += "<g";
-                attribute(joined, "opacity", num(state_.stroke.a));
-                if (state_.clipID) attribute(joined, "clip-path", clipReference(*state_.clipID));
-                joined += ">\n";
-            }
-            std::size_t total = joined.size() + split.size() + 4;
-            for (const std::string& element : split) total += element.size();
-            joined.reserve(total);
+            painting.miterLimit = miterShows;
+            std::vector<std::string> heads(split.size()), tails(split.size());
             for (std::size_t i = 0; i < split.size(); ++i) {
-                if (i > 0) joined += '\n';
-                joined += split[i];
+                std::string& head = heads[i];
+                if (i == 0 && grouped) {
+                    head += "<g";
+                    attribute(head, "opacity", num(state_.stroke.a));
+                    if (state_.clipID) attribute(head, "clip-path", clipReference(*state_.clipID));
+                    head += ">\n";
+                }
+                if (i > 0) head += '\n';
+                head += "<path d=\"";
+                head += split[i].prefix;
+                std::string& tail = tails[i];
+                tail += '"';
+                painting.dashAdvance = split[i].dash;
+                paintAttributes(tail, fill, stroke, painting);
+                // A group that carries the opacity carries the clip too.
+                if (state_.clipID && painting.opacity) attribute(tail, "clip-path", clipReference(*state_.clipID));
+                tail += "/>";
+                if (i + 1 == split.size() && grouped) tail += "\n</g>";
             }
-            if (grouped) joined += "\n</g>";
+            body_.push_back(layOutPieces(std::move(data), first, split, heads, tails));
             elements_ += split.size() + (grouped ? 1 : 0);
-            body_.push_back(std::move(joined));
             return;
         }
         painting.opacity = true;
@@ -722,7 +730,8 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
 // is drawn). A dash pattern goes on in the next piece where it stopped. A closed subpath is cut
 // only between subpaths. A fill is cut only between subpaths, and only when the pieces' bounds
 // do not meet, which paints exactly what the whole path paints; otherwise it stays whole.
-std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool stroke, Painting painting) const {
+std::vector<SVGContext::PathPiece> SVGContext::pieces(std::string_view d, bool fill, bool stroke,
+                                                     bool& miterShows) const {
     const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
     // Which subpaths are closed: only command letters are letters in this writer's data.
     std::vector<bool> closed;
@@ -730,20 +739,18 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
         if (ch == 'M') closed.push_back(false);
         if (ch == 'Z' && !closed.empty()) closed.back() = true;
     }
-    struct Piece {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        std::string prefix;
-        double dash = 0;
-    };
+    // A cut within a stroke's subpath starts the next piece with a move to the vertex, written
+    // as `vertex` is; a cut at a move needs none.
     struct Cut {
         std::size_t at = 0;
-        std::string prefix;
+        std::string_view vertex;
         double dash = 0;
         double turn = 0;
     };
-    std::vector<Piece> out;
-    Piece current;
+    // The length along the subpath is only wanted to carry a dash pattern over a cut.
+    const bool dashed = stroke && !state_.dash.empty();
+    std::vector<PathPiece> out;
+    PathPiece current;
     std::optional<Cut> best;
     Point start{}, cur{}, from{};
     std::string_view curText;
@@ -757,20 +764,27 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
         Command c;
         if (!readCommand(d, at, c) || (at == 0 && c.letter != 'M')) return {};
         if (mitred && !corners.shows()) corners.take(c);
-        if (at > current.begin) {
+        // Only vertices in the second half of a piece are weighed as its cut.
+        if (const std::size_t size = at - current.begin + current.prefix.size();
+            at > current.begin && size >= limit / 2 && size <= limit) {
             std::optional<Cut> cut;
             if (c.letter == 'M') {
                 cut = Cut{at, {}, 0, -1};
             } else if (!fill && c.letter != 'Z' && previous != 'Z' && !closed[subpath - 1]) {
-                cut = Cut{at, "M" + std::string(curText) + " ", along, turnAt(from, cur, c.points[0])};
+                cut = Cut{at, curText, along, turnAt(from, cur, c.points[0])};
             }
-            const std::size_t size = at - current.begin + current.prefix.size();
-            if (cut && size >= limit / 2 && size <= limit && (!best || cut->turn <= best->turn)) best = std::move(cut);
+            if (cut && (!best || cut->turn <= best->turn)) best = cut;
         }
         if (c.end - current.begin + current.prefix.size() > limit && best) {
             current.end = best->at;
             out.push_back(std::move(current));
-            current = Piece{best->at, best->at, std::move(best->prefix), best->dash};
+            current = PathPiece{best->at, best->at, {}, best->dash};
+            if (!best->vertex.empty()) {
+                current.prefix.reserve(best->vertex.size() + 2);
+                current.prefix += 'M';
+                current.prefix += best->vertex;
+                current.prefix += ' ';
+            }
             best.reset();
         }
         switch (c.letter) {
@@ -780,13 +794,13 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
                 along = 0;
                 break;
             case 'L':
-                along += distance(cur, c.points[0]);
+                if (dashed) along += distance(cur, c.points[0]);
                 from = cur;
                 cur = c.points[0];
                 break;
             case 'Q':
             case 'C': {
-                along += curveLength(cur, c.points, c.count);
+                if (dashed) along += curveLength(cur, c.points, c.count);
                 const Point end = c.points[c.count - 1];
                 from = c.points[c.count - 2];
                 if (from.x == end.x && from.y == end.y) from = c.count == 3 ? c.points[0] : cur;
@@ -812,7 +826,7 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
         const double reach = stroke ? strokeReach() : 0;
         if (!std::isfinite(reach)) return {};
         std::vector<Rect> boxes;
-        for (const Piece& piece : out) {
+        for (const PathPiece& piece : out) {
             double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
             for (std::size_t at = piece.begin; at < piece.end;) {
                 Command c;
@@ -834,25 +848,48 @@ std::vector<std::string> SVGContext::pieces(std::string_view d, bool fill, bool 
                     return {};
     }
 
-    painting.miterLimit = corners.shows();
-    std::vector<std::string> elements;
-    elements.reserve(out.size());
-    for (const Piece& piece : out) {
-        std::string_view data = d.substr(piece.begin, piece.end - piece.begin);
-        while (!data.empty() && isBlank(data.back())) data.remove_suffix(1);
-        std::string element = "<path d=\"";
-        element.reserve(data.size() + piece.prefix.size() + 160);
-        element += piece.prefix;
-        element += data;
-        element += '"';
-        painting.dashAdvance = piece.dash;
-        paintAttributes(element, fill, stroke, painting);
-        // A group that carries the opacity carries the clip too.
-        if (state_.clipID && painting.opacity) attribute(element, "clip-path", clipReference(*state_.clipID));
-        element += "/>";
-        elements.push_back(std::move(element));
+    miterShows = corners.shows();
+    // Each piece's data ends at its last number, its blanks left out.
+    for (PathPiece& piece : out)
+        while (piece.end > piece.begin && isBlank(d[piece.end - 1])) --piece.end;
+    return out;
+}
+
+// A long curve's text is tens of megabytes: its elements are laid out in the buffer that holds
+// it, each piece moved once towards the end, last first, instead of copied into a new buffer.
+// That needs every piece to land no earlier than the end of the pieces before it stood; where one
+// would not, the elements are written into a new buffer.
+std::string SVGContext::layOutPieces(std::string data, std::size_t offset, const std::vector<PathPiece>& pieces,
+                                     const std::vector<std::string>& heads, const std::vector<std::string>& tails) {
+    std::size_t total = 0;
+    bool inPlace = true;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && total < offset + pieces[i - 1].end) inPlace = false;
+        total += heads[i].size() + (pieces[i].end - pieces[i].begin) + tails[i].size();
     }
-    return elements;
+    if (!inPlace) {
+        std::string out;
+        out.reserve(total);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            out += heads[i];
+            out.append(data, offset + pieces[i].begin, pieces[i].end - pieces[i].begin);
+            out += tails[i];
+        }
+        return out;
+    }
+    if (total > data.size()) data.resize(total);
+    char* const text = data.data();
+    std::size_t at = total;
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const std::size_t length = pieces[i].end - pieces[i].begin;
+        at -= tails[i].size() + length;
+        std::memmove(text + at, text + offset + pieces[i].begin, length);
+        std::memcpy(text + at + length, tails[i].data(), tails[i].size());
+        at -= heads[i].size();
+        std::memcpy(text + at, heads[i].data(), heads[i].size());
+    }
+    data.resize(total);
+    return data;
 }
 
 void SVGContext::strokePath() {

@@ -131,10 +131,21 @@ private:
     bool clippedAway(const std::optional<Rect>& bounds) const;
     // How far a stroke of the current state can reach beyond its path's points.
     double strokeReach() const;
-    // Long path data cut where the pieces join as the whole path draws: the pieces' elements,
-    // painted as `painting` says (the miter limit where the data shows it), or none where the
-    // path stays whole.
-    std::vector<std::string> pieces(std::string_view data, bool fill, bool stroke, Painting painting) const;
+    // A piece of long path data: `data[begin, end)`, written after `prefix` (a move to where the
+    // piece starts, where it is cut within a subpath), its dash pattern moved on by `dash`.
+    struct PathPiece {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::string prefix;
+        double dash = 0;
+    };
+    // Long path data cut where the pieces join as the whole path draws, or none where the path
+    // stays whole; `miterShows` is set to whether a corner of the data shows the miter limit.
+    std::vector<PathPiece> pieces(std::string_view data, bool fill, bool stroke, bool& miterShows) const;
+    // The pieces' elements, each its data between its head and tail; `data` holds the pieces from
+    // `offset` on and is reused for the elements where it can be.
+    static std::string layOutPieces(std::string data, std::size_t offset, const std::vector<PathPiece>& pieces,
+                                    const std::vector<std::string>& heads, const std::vector<std::string>& tails);
     // Marks as outlines, many to a path element, in the current state; `place` puts a point on
     // the page. False, having written nothing, for an outline that does not start with a move.
     bool drawMarkOutlines(const Path& mark, std::span<const Point> at, bool filled, bool stroked,
