@@ -731,7 +731,7 @@ void SVGContext::emitPath(std::string data, bool fill, bool stroke, const std::o
 // only between subpaths. A fill is cut only between subpaths, and only when the pieces' bounds
 // do not meet, which paints exactly what the whole path paints; otherwise it stays whole.
 std::vector<SVGContext::PathPiece> SVGContext::pieces(std::string_view d, bool fill, bool stroke,
-                                                     bool& miterShows) const {
+                                                      bool& miterShows) const {
     const std::size_t limit = std::max<std::size_t>(limits_.attributeBytes, 64);
     // Which subpaths are closed: only command letters are letters in this writer's data.
     std::vector<bool> closed;
