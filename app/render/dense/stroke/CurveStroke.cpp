@@ -175,6 +175,17 @@ public:
         return cells >= 1 && cells <= 1 << 24;
     }
 
+    // Cells per unit for vector output: the printer's grid, or a whole fraction of it where the
+    // window holds too many of its cells (coarser cells are whole less often, never wrongly);
+    // NaN where none serves.
+    static double printerCells(const Rect& window, double printerPerUnit) {
+        if (!std::isfinite(printerPerUnit) || !(printerPerUnit > 0)) return NAN;
+        const double cells = std::abs(window.width) * std::abs(window.height) * printerPerUnit * printerPerUnit;
+        if (!std::isfinite(cells)) return NAN;
+        const double perUnit = printerPerUnit / std::max(1.0, std::ceil(std::sqrt(cells / mostPrinterCells)));
+        return fits(window, perUnit) ? perUnit : NAN;
+    }
+
     // Pixels beyond the window count as whole: a connector reaching past the plot's edge is
     // judged by what it paints inside.
     bool covers(Point a, Point b, double half) const {
@@ -195,21 +206,37 @@ public:
         const auto i0 = static_cast<std::ptrdiff_t>(std::max(x0, 0.0)),
                    i1 = static_cast<std::ptrdiff_t>(std::min(x1, lastColumn));
         if (none(i0, i1, row(y0), row(y1))) return true;
-        for (std::ptrdiff_t i = i0; i <= i1; ++i) {
+        // Columns i0 … i1 taken together where what the segment paints over them is whole, halved
+        // where it is not: a connector under the levels is passed in a few looks, not column by
+        // column.
+        auto spanWhole = [&](std::ptrdiff_t ia, std::ptrdiff_t ib) {
             double lo = y0, hi = y1;
             if (bx != ax) {
-                const double from = std::clamp(static_cast<double>(i) - across, std::min(ax, bx), std::max(ax, bx));
-                const double to = std::clamp(static_cast<double>(i + 1) + across, std::min(ax, bx), std::max(ax, bx));
+                const double from = std::clamp(static_cast<double>(ia) - across, std::min(ax, bx), std::max(ax, bx));
+                const double to = std::clamp(static_cast<double>(ib + 1) + across, std::min(ax, bx), std::max(ax, bx));
                 const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
                 lo = std::min(ya, yb) - reach, hi = std::max(ya, yb) + reach;
             }
-            if (hi < 0 || lo >= rows) continue;
-            if (!none(i, i, row(lo), row(hi))) return false;
+            return hi < 0 || lo >= rows || none(ia, ib, row(lo), row(hi));
+        };
+        std::pair<std::ptrdiff_t, std::ptrdiff_t> stack[64];
+        std::size_t open = 0;
+        stack[open++] = {i0, i1};
+        while (open > 0) {
+            const auto [ia, ib] = stack[--open];
+            if (spanWhole(ia, ib)) continue;
+            if (ia == ib) return false;
+            const std::ptrdiff_t middle = ia + (ib - ia) / 2;
+            stack[open++] = {middle + 1, ib};
+            stack[open++] = {ia, middle};
         }
         return true;
     }
 
 private:
+    // The cells of vector output held at most: 16 MiB of sums.
+    static constexpr double mostPrinterCells = 1 << 22;
+
     std::pair<std::ptrdiff_t, std::ptrdiff_t> inside(double lo, double hi, std::ptrdiff_t count, double origin) const {
         const double a = std::max(std::ceil((lo - origin) * perUnit_), 0.0);
         const double b = std::min(std::floor((hi - origin) * perUnit_) - 1, static_cast<double>(count - 1));
@@ -227,6 +254,18 @@ private:
     std::ptrdiff_t columns_, rows_;
     std::vector<std::uint32_t> sums_;  // a mark per whole pixel, then sums (a row and column of 0 before)
 };
+
+// Whether `bars`, `width` thick, paint (counted with their overlaps) a quarter of `window` or more:
+// below that few connectors lie under them, and looking for those costs more than it saves.
+bool paintMuchOf(std::span<const std::array<Point, 2>> bars, double width, const Rect& window) {
+    const double area = std::abs(window.width * window.height);
+    double painted = 0;
+    for (const auto& [from, to] : bars) {
+        painted += std::abs(to.x - from.x) * width;
+        if (painted >= area / 4) return true;
+    }
+    return false;
+}
 
 // Error bars and caps joined once there are this many.
 constexpr std::size_t fewestJoined = 3000;
@@ -392,13 +431,18 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     ctx.setLineCap(LineCap::butt);
     ctx.setLineWidth(levelWidth);
     std::vector<std::array<Point, 2>> bars;
-    // Opaque: a connector on pixels the levels paint whole would paint them the same colour.
+    // Opaque: a connector on pixels (or printer cells) the levels paint whole would paint them the
+    // same colour; a dense diagram's connectors lie mostly under its levels.
     std::optional<WholePixels> whole;
     StrokeCover::Polylines fewer;
     if (thinLevels(levels, grid, window, bars)) {
         addSegments(ctx, bars);
-        if (color.a >= 1 && WholePixels::fits(window, resolution))
+        if (color.a >= 1 && std::isfinite(resolution) && WholePixels::fits(window, resolution))
             whole.emplace(window, resolution, bars, levelWidth / 2);
+        else if (const double cells = WholePixels::printerCells(window, grid);
+                 color.a >= 1 && !std::isfinite(resolution) && std::isfinite(cells) &&
+                 paintMuchOf(bars, levelWidth, window))
+            whole.emplace(window, cells, bars, levelWidth / 2);
     } else if (std::isfinite(resolution) && RetracedSegments::reduce(polylinesOf(levels), resolution, false, fewer)) {
         StrokeCover::addTo(ctx, fewer);
     } else {
@@ -414,15 +458,18 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
         // A connector repeating one met already (rows retraced) is passed over before the pixel
         // lookup: only the others are listed.
         std::vector<std::array<Point, 2>> connectors;
-        if (!whole) connectors = reservedForFilling<std::array<Point, 2>>(count);
+        // On a bitmap the levels hide nearly all of them; on vector output, where their cover is
+        // judged on coarser cells, often not.
+        if (!whole || !std::isfinite(resolution)) connectors = reservedForFilling<std::array<Point, 2>>(count);
         std::optional<RetracedSegments::Seen> seen;
-        if (whole) seen.emplace(resolution, true);
+        if (whole && std::isfinite(resolution)) seen.emplace(resolution, true);
         for (std::size_t k = 0; k + 1 < count; ++k) {
             StopCheck::at(k, StopCheck::values);
             const Point a = at(k), b = at(k + 1);
             const std::array<Point, 2> line{Point{a.x + half, a.y}, Point{b.x - half, b.y}};
             if (cuts && !WindowClip::meets(line[0], line[1], connectorArea)) continue;
-            if (whole && (seen->repeats(line[0], line[1]) || whole->covers(line[0], line[1], connectorWidth / 2)))
+            if (whole &&
+                ((seen && seen->repeats(line[0], line[1])) || whole->covers(line[0], line[1], connectorWidth / 2)))
                 continue;
             connectors.push_back(line);
         }
