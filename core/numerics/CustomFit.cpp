@@ -304,7 +304,7 @@ double residualSumOf(const ColumnFormula& formula, std::optional<Fitter::BuiltIn
             for (std::size_t piece = pieces * t / threads; piece < pieces * (t + 1) / threads && all; ++piece) {
                 const std::size_t begin = piece * kPointsPerPiece, c = std::min(kPointsPerPiece, count - begin);
                 all = Fitter::builtInCurveValues(*builtIn, x.subspan(begin, c), p, std::span<double>(values).first(c));
-                squares[piece] = PointPasses::serial::sum(c, [&](std::size_t i) {
+                squares[piece] = PointPasses::sum(c, [&](std::size_t i) {
                     const double r = y[begin + i] - values[i];
                     return r * r;
                 });

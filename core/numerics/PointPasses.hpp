@@ -5,20 +5,10 @@
 // processor does two at a time: point by point, or with flags of comparisons, GCC leaves them
 // scalar. A running sum in one chain waits for each addition before the next (four cycles a
 // point), which made the fits' serial passes over 10^6 points cost as much as their model passes.
-// Over many points the passes run in stretches on the threads a fit may use: what runs on one
-// thread between a fit's model passes bounds how much faster more threads make it. Their answers
-// do not depend on the stretches (the sums are taken in pieces of a fixed size, added in order).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <vector>
-
-#include "core/model/OnThreads.hpp"
-#include "core/numerics/minimiser/Constants.hpp"
-#include "core/numerics/minimiser/HelperThreads.hpp"
 
 namespace lumetrax::PointPasses {
 
@@ -35,8 +25,6 @@ typedef double Doubles __attribute__((vector_size(16)));
     return a < b ? a : b;
 }
 }  // namespace lanes
-
-namespace serial {
 
 // Σ term(i) for i < count.
 template <class Term>
@@ -138,93 +126,6 @@ inline double largestMagnitude(const double* v, std::size_t count) {
         largest = a > largest ? a : largest;
     }
     return largest;
-}
-
-}  // namespace serial
-
-// The threads a pass over `count` points takes: the fits' own limit where set (the seam through
-// which one thread is compared with several), else one per kPointsPerThread points up to
-// kMaxThreads, no more than the process may run on.
-inline std::size_t passThreads(std::size_t count) {
-    using namespace Fitter::minimiser;
-    const std::size_t limit = threadLimit().load();
-    return limit > 0 ? std::min(limit, threadsFor(count, kPointsPerThread, limit))
-                     : threadsFor(count, kPointsPerThread, kMaxThreads);
-}
-
-// work(t, from, to) for `threads` stretches covering [0, count), each on a thread of its own.
-template <class Work>
-void inStretches(std::size_t count, std::size_t threads, const Work& work) {
-    if (threads <= 1) return work(std::size_t{0}, std::size_t{0}, count);
-    onThreads(threads, [&](std::size_t t) { work(t, count * t / threads, count * (t + 1) / threads); });
-}
-
-// Σ term(i) for i < count: each piece of kPointsPerPiece points in four lanes (serial::sum), the
-// pieces' sums added in their order.
-template <class Term>
-double sum(std::size_t count, const Term& term) {
-    using Fitter::minimiser::kPointsPerPiece;
-    const std::size_t pieces = (count + kPointsPerPiece - 1) / kPointsPerPiece;
-    if (pieces <= 1) return serial::sum(count, term);
-    std::vector<double> sums(pieces);
-    inStretches(pieces, passThreads(count), [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t piece = from; piece < to; ++piece) {
-            const std::size_t begin = piece * kPointsPerPiece;
-            sums[piece] = serial::sum(std::min(kPointsPerPiece, count - begin),
-                                      [&](std::size_t i) { return term(begin + i); });
-        }
-    });
-    double total = 0;
-    for (double piece : sums) total += piece;
-    return total;
-}
-
-// Whether every x[i] and y[i], i < count, is finite.
-inline bool allFinite(const double* x, const double* y, std::size_t count) {
-    const std::size_t threads = passThreads(count);
-    std::unique_ptr<bool[]> finite(new bool[threads]);
-    inStretches(count, threads, [&](std::size_t t, std::size_t from, std::size_t to) {
-        finite[t] = serial::allFinite(x + from, y + from, to - from);
-    });
-    return std::all_of(finite.get(), finite.get() + threads, [](bool f) { return f; });
-}
-
-// Whether x[i] ≥ x[i − 1] for 0 < i < count, the x finite.
-inline bool nonDecreasing(const double* x, std::size_t count) {
-    const std::size_t threads = passThreads(count);
-    std::unique_ptr<bool[]> rising(new bool[threads]);
-    inStretches(count, threads, [&](std::size_t t, std::size_t from, std::size_t to) {
-        // Each stretch from the point before it, so that every neighbouring pair is compared.
-        const std::size_t begin = from > 0 ? from - 1 : 0;
-        rising[t] = serial::nonDecreasing(x + begin, to - begin);
-    });
-    return std::all_of(rising.get(), rising.get() + threads, [](bool r) { return r; });
-}
-
-// The first i < count with v[i] == value, the v and the value finite; count where there is none.
-inline std::size_t firstEqual(const double* v, std::size_t count, double value) {
-    const std::size_t threads = passThreads(count);
-    std::vector<std::size_t> found(threads, count);
-    inStretches(count, threads, [&](std::size_t t, std::size_t from, std::size_t to) {
-        const std::size_t at = serial::firstEqual(v + from, to - from, value);
-        found[t] = at < to - from ? from + at : count;
-    });
-    return *std::min_element(found.begin(), found.end());
-}
-
-// The least and the largest of v[i], i < count (count > 0), as serial::extremes gives them (the sign
-// of a zero aside); false where a value is not finite.
-inline bool extremes(const double* v, std::size_t count, double& least, double& most) {
-    const std::size_t threads = passThreads(count);
-    std::vector<double> low(threads, v[0]), high(threads, v[0]);
-    std::unique_ptr<bool[]> finite(new bool[threads]);
-    inStretches(count, threads, [&](std::size_t t, std::size_t from, std::size_t to) {
-        finite[t] = to == from || serial::extremes(v + from, to - from, low[t], high[t]);
-    });
-    if (!std::all_of(finite.get(), finite.get() + threads, [](bool f) { return f; })) return false;
-    least = *std::min_element(low.begin(), low.end());
-    most = *std::max_element(high.begin(), high.end());
-    return true;
 }
 
 }  // namespace lumetrax::PointPasses

@@ -653,9 +653,9 @@ private:
     // summed in lanes as they are where their sum stands well inside the doubles; else the entries
     // are scaled first by the power of two nearest the largest's inverse, which is exact.
     static double rms(std::span<const double> v, double empty) {
-        const double squares = PointPasses::serial::sum(v.size(), [&](std::size_t i) { return v[i] * v[i]; });
+        const double squares = PointPasses::sum(v.size(), [&](std::size_t i) { return v[i] * v[i]; });
         if (squares > 0x1p-960 && squares < 0x1p960) return std::sqrt(squares / static_cast<double>(v.size()));
-        const double largest = PointPasses::serial::largestMagnitude(v.data(), v.size());
+        const double largest = PointPasses::largestMagnitude(v.data(), v.size());
         if (largest == 0) return empty;
         if (!std::isfinite(largest)) return largest;
         int exponent = 0;
@@ -667,7 +667,7 @@ private:
             return largest * std::sqrt(sum / static_cast<double>(v.size()));
         }
         const double sum =
-            PointPasses::serial::sum(v.size(), [&](std::size_t i) { return (v[i] * down) * (v[i] * down); });
+            PointPasses::sum(v.size(), [&](std::size_t i) { return (v[i] * down) * (v[i] * down); });
         return std::ldexp(std::sqrt(sum / static_cast<double>(v.size())), exponent);
     }
 

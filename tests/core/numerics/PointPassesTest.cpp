@@ -12,7 +12,6 @@
 
 #include "core/numerics/FitResult.hpp"
 #include "core/numerics/PointPasses.hpp"
-#include "core/numerics/minimiser/HelperThreads.hpp"
 
 namespace point_passes_test {
 
@@ -109,44 +108,6 @@ TEST(PointPasses, SumsKeepTheDigitsOfLargeConstantParts) {
     // Σ (0.5·k)² for k = −500 … 500 = 0.25 · 2 · 500·501·1001/6.
     const double sst = 0.25 * 2 * 500.0 * 501.0 * 1001.0 / 6;
     EXPECT_NEAR(1 - FitResult::rSquaredOf(y, 0.01 * sst), 0.01, 1e-12);
-}
-
-// Over enough points for threads, one thread and four give the same answers, bit for bit: a fall,
-// a non-finite value or an equal value on either side of a stretch's edge, the extremes, and the
-// sums of R².
-TEST(PointPasses, OneAndFourThreadsAgree) {
-    struct Reset {
-        ~Reset() { Fitter::minimiser::threadLimit() = 0; }
-    } reset;
-    const std::size_t n = 100003;
-    Vec x = ramp(n), y(n);
-    for (std::size_t i = 0; i < n; ++i) y[i] = 1e6 + std::sin(0.001 * static_cast<double>(i) * static_cast<double>(i));
-    std::vector<std::vector<double>> answers;
-    for (std::size_t threads : {1, 4}) {
-        Fitter::minimiser::threadLimit() = threads;
-        std::vector<double> got;
-        // The edges of four stretches lie at n/4, n/2 and 3n/4.
-        for (std::size_t at : {std::size_t{1}, n / 4 - 1, n / 4, n / 2, 3 * n / 4 + 1, n - 1}) {
-            Vec fall = x;
-            fall[at] = fall[at - 1] - 1;
-            got.push_back(PointPasses::nonDecreasing(fall.data(), n));
-            Vec bad = y;
-            bad[at] = kNaN;
-            got.push_back(PointPasses::allFinite(x.data(), bad.data(), n));
-            Vec equal = y;
-            equal[at] = -7;
-            equal[n - 1] = -7;
-            got.push_back(static_cast<double>(PointPasses::firstEqual(equal.data(), n, -7)));
-        }
-        got.push_back(PointPasses::nonDecreasing(x.data(), n));
-        got.push_back(PointPasses::allFinite(x.data(), y.data(), n));
-        const FitResult::Interval range = FitResult::rangeOf(y);
-        got.insert(got.end(), {range.lowerBound, range.upperBound, FitResult::rSquaredOf(y, 1.5)});
-        answers.push_back(got);
-    }
-    EXPECT_EQ(answers[0], answers[1]);
-    EXPECT_EQ(answers[0][0], 0);  // the fall at 1
-    EXPECT_EQ(answers[0][2], 1);  // the equal value at 1
 }
 
 }  // namespace point_passes_test
