@@ -14,7 +14,6 @@ libbenchmark-tools); cases more than 1.5 times slower are named.
 """
 
 import argparse
-import concurrent.futures
 import csv
 import datetime
 import json
@@ -24,6 +23,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -65,23 +65,66 @@ REPETITIONS = {
     "MenuBench": 3,
 }
 
-# Roughly how long each slow program runs in a sweep, for the order of a parallel sweep.
-REPETITIONS_ORDER = {"PlotKindsBench": 100, "PageCancelBench": 90, "GraphExportBench": 80, "SeriesDrawingBench": 70,
-                     "ProjectMemoryBench": 60, "LayoutBench": 50, "LongWorkBench": 40, "CSVImportBench": 30,
-                     "FigureMatrixBench": 20, "BatchRunBench": 10}
+# Roughly how long each slow program runs in a sweep (minutes on two cores), for the order of a
+# parallel sweep when none was kept before; the last kept sweep's own durations (sweep.json) come first.
+EXPECTED_MINUTES = {"ProjectMemoryBench": 32, "GraphExportBench": 30, "FigureMatrixBench": 19,
+                    "PlotDrawingBench": 18, "PageCancelBench": 15, "SeriesDrawingBench": 8,
+                    "CSVImportBench": 7, "PlotKindsBench": 5, "FitSpeedBench": 4, "StatsCorrelationBench": 3.5,
+                    "SpecialPagesBench": 3, "DerivedSheetsBench": 2, "ProjectFileBench": 2, "LongWorkBench": 1.3}
+
+# Programs that run on one thread, with no event loop and no worker, fit or drawing threads (the
+# core's statistics, parsers and transforms; the figure matrix, which exports its pages one by one
+# to SVG): each takes one core of the sweep, so that while a drawing program holds two cores, two
+# of these share the other two instead of leaving one idle.
+ONE_CORE = {"AnovaBench", "AxisScaleBench", "BaselineBench", "DelaunayBench", "FormulaBench", "FormulaNamesBench",
+            "GriddingBench", "JCAMPImportBench", "NumberParseBench", "PeakSearchBench", "SavitzkyGolayBench",
+            "SeriesBench", "SignalBench", "StatisticsBench", "WorksheetCopyBench", "WorksheetSortBench",
+            "FigureMatrixBench"}
 
 
-def cpu_slots(cpus, jobs):
-    """`jobs` taskset lists splitting `cpus` (e.g. "4-7", 2 -> "4,5", "6,7"); None for no pinning."""
-    if not cpus:
-        return [None] * max(jobs, 1)
+def cpu_ids(cpus):
+    """The processor numbers of a taskset list ("4-7", "0,2-3"); empty for none."""
     ids = []
-    for part in cpus.split(","):
-        a, _, b = part.partition("-")
-        ids.extend(range(int(a), int(b or a) + 1))
-    jobs = max(1, min(jobs, len(ids)))
-    size = len(ids) // jobs
-    return [",".join(str(i) for i in ids[k * size:(k + 1) * size]) for k in range(jobs)]
+    for part in (cpus or "").split(","):
+        if part:
+            a, _, b = part.partition("-")
+            ids.extend(range(int(a), int(b or a) + 1))
+    return ids
+
+
+def run_scheduled(order, cores, ids, jobs, run):
+    """Runs `run(program, cpus)` for each program of `order` (longest first), each pinned to
+    `cores[program]` of the processors `ids`, or with no ids `jobs` programs at once, unpinned. The
+    first program of the order whose cores are free starts as soon as they are."""
+    free = list(ids) if ids else [None] * max(jobs, 1)
+    cond = threading.Condition()
+    pending = list(order)
+    threads = []
+
+    def worker(prog, taken):
+        try:
+            run(prog, None if taken[0] is None else ",".join(str(i) for i in taken))
+        finally:
+            with cond:
+                free.extend(taken)
+                if ids:
+                    free.sort()
+                cond.notify_all()
+
+    with cond:
+        while pending:
+            need = {p: (max(1, min(cores[p], len(ids))) if ids else 1) for p in pending}
+            pick = next((p for p in pending if need[p] <= len(free)), None)
+            if pick is None:
+                cond.wait()
+                continue
+            pending.remove(pick)
+            taken, free[:] = free[:need[pick]], free[need[pick]:]
+            t = threading.Thread(target=worker, args=(pick, taken))
+            t.start()
+            threads.append(t)
+    for t in threads:
+        t.join()
 
 
 # Settings a program takes from its environment for a sweep: a case over its time limit is reported
@@ -265,6 +308,26 @@ def cache_root():
     return os.path.join(base, "lumetrax-bench")
 
 
+def last_durations(now_dir):
+    """Seconds of each program in the newest kept sweep that ran it whole (not --short, no case left out)."""
+    root, found = cache_root(), {}
+    if not os.path.isdir(root):
+        return found
+    for d in sorted(os.listdir(root), reverse=True):
+        path = os.path.join(root, d, "sweep.json")
+        if os.path.join(root, d) == now_dir or not os.path.exists(path):
+            continue
+        try:
+            with open(path) as f:
+                kept = json.load(f)
+        except (OSError, ValueError):
+            continue
+        for prog, r in kept.items():
+            if r.get("whole") and r.get("exit") == 0 and prog not in found:
+                found[prog] = r["seconds"]
+    return found
+
+
 def last_kept(program, now_dir):
     root = cache_root()
     if not os.path.isdir(root):
@@ -307,7 +370,8 @@ def main():
     p.add_argument("--short", action="store_true", help="3 repetitions and short minimum times: minutes")
     p.add_argument("--repetitions", type=int, default=0, help="rounds per case (default 5, fewer for slow programs)")
     p.add_argument("--cpus", default=os.environ.get("LUMETRAX_BENCH_CPUS", ""), help="taskset -c list, e.g. 2-5")
-    p.add_argument("--jobs", type=int, default=1, help="programs run at once, each on its share of --cpus")
+    p.add_argument("--jobs", type=int, default=1,
+                   help="a program takes 1/N of --cpus (programs of one thread one core), others fill the rest")
     p.add_argument("--peer-rounds", type=int, default=5)
     p.add_argument("--no-keep", action="store_true", help="keep no results and compare with none")
     p.add_argument("--from", dest="from_dir", default="",
@@ -315,7 +379,7 @@ def main():
     args = p.parse_args()
     pattern = re.compile(args.filter or args.pattern or "")
 
-    bench_dir = os.path.join(args.build, "bench")
+    bench_dir = os.path.join(os.path.abspath(args.build), "bench")
     rows = read_targets(TARGETS)
     cases = {prog: list_cases(bench_dir, prog) for prog in programs(bench_dir)}
     known = set(cases)
@@ -383,11 +447,13 @@ def main():
 
     results = {}
     started = time.time()
-    slots = cpu_slots(args.cpus, args.jobs)
-    free = list(slots)
+    ids = cpu_ids(args.cpus)
     lock = threading.Lock()
+    # Two cores each by default on four (--jobs 2), one for the programs of one thread.
+    share = max(1, len(ids) // max(args.jobs, 1)) if ids else 1
+    cores = {p: 1 if p in ONE_CORE else share for p in to_run}
 
-    def run_program(prog):
+    def run_program(prog, cpus):
         names = to_run[prog]
         reps = args.repetitions or REPETITIONS.get(prog, 5)
         if args.short:
@@ -401,34 +467,44 @@ def main():
                     "--benchmark_report_aggregates_only=true"]
         if args.short:
             cmd += ["--benchmark_min_time=0.1"]
-        with lock:
-            cpus = free.pop(0)
         if cpus:
             cmd = ["taskset", "-c", cpus] + cmd
         t0 = time.time()
         with lock:
             print("== %s: %d cases x %d on cpus %s (%s)" % (prog, len(names), reps, cpus or "any",
                                                            time.strftime("%H:%M:%S")), flush=True)
-        r = subprocess.run(cmd, env=program_env(prog), cwd=bench_dir, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, text=True)
+        # The processor time of the program and of the processes it waited for (peers, rsvg-convert),
+        # beside its seconds: what its cores were used for.
+        with tempfile.TemporaryFile(mode="w+") as err:
+            child = subprocess.Popen(cmd, env=program_env(prog), cwd=bench_dir, stdout=subprocess.DEVNULL, stderr=err,
+                                     text=True)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            stderr = err.read()
+        seconds, cpu = time.time() - t0, usage.ru_utime + usage.ru_stime
         with lock:
-            free.append(cpus)
-            print("   %s: %.0f s%s" % (prog, time.time() - t0, "" if r.returncode == 0 else ", exit %d" % r.returncode),
-                  flush=True)
-            if r.returncode != 0:
-                print("   " + "\n   ".join(r.stderr.strip().splitlines()[-5:]), flush=True)
-        results[prog] = {"medians": medians(read_report(out)), "exit": r.returncode, "stderr": r.stderr,
-                         "names": names, "seconds": time.time() - t0}
+            print("   %s: %.0f s, %.0f processor s%s" % (prog, seconds, cpu, "" if child.returncode == 0 else
+                                                          ", exit %d" % child.returncode), flush=True)
+            if child.returncode != 0:
+                print("   " + "\n   ".join(stderr.strip().splitlines()[-5:]), flush=True)
+            results[prog] = {"medians": medians(read_report(out)), "exit": child.returncode, "stderr": stderr,
+                             "names": names, "seconds": seconds, "cpu_seconds": cpu, "cpus": cpus or ""}
 
-    # The longest programs first, so that the others fill the slots beside them.
-    order = sorted(to_run, key=lambda p: -REPETITIONS_ORDER.get(p, 0))
+    # The longest programs first, so that the others fill the cores beside them: by the seconds of
+    # the last kept sweep that ran them whole, else by the table.
+    before = last_durations(keep_dir)
+    order = sorted(to_run, key=lambda p: -before.get(p, 60 * EXPECTED_MINUTES.get(p, 0.5)))
     if args.from_dir:
         for prog in order:
             results[prog] = {"medians": medians(read_report(os.path.join(args.from_dir, prog + ".json"))),
                              "exit": 0, "stderr": "", "names": to_run[prog]}
     else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(slots)) as pool:
-            list(pool.map(run_program, order))
+        run_scheduled(order, cores, ids, args.jobs, run_program)
+        if keep_dir:
+            with open(os.path.join(keep_dir, "sweep.json"), "w") as f:
+                json.dump({p: {k: r[k] for k in ("seconds", "cpu_seconds", "cpus", "exit")} | {
+                    "whole": len(to_run[p]) == len(cases[p]) and not args.short} for p, r in results.items()}, f, indent=1)
 
     # Peers named by rows of the chosen cases.
     peer_numbers = set()
