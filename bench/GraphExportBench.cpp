@@ -348,11 +348,20 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Whether a slow peer still runs in the next round: while its fastest round so far is within 3
+// times our slowest. Past that no round's noise brings the ratio near a bound of 1 or 1.5, and a
+// peer of half a minute a round would otherwise take most of the program's time.
+bool peerInDoubt(const std::vector<double>& ours, const std::vector<double>& peer) {
+    if (ours.empty() || peer.empty()) return true;
+    return *std::min_element(peer.begin(), peer.end()) <= 3 * *std::max_element(ours.begin(), ours.end());
+}
+
 }  // namespace
 
 // Arguments: the format (1 PDF, 2 SVG) and the markers (0 filled, the default; 1 hollow: white
 // inside a black outline, two colours). Each round exports our page in a fresh copy of this
-// program and matplotlib's in a fresh interpreter, the order alternating; counters are medians.
+// program and matplotlib's in a fresh interpreter, the order alternating (matplotlib's only while
+// it is within 3 times our time: peerInDoubt); counters are medians.
 static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     const bool pdfFormat = state.range(0) == pdf;
     const bool hollow = state.range(1) == 1;
@@ -369,18 +378,19 @@ static void BM_ExportScatter1MVsMatplotlib(benchmark::State& state) {
     bool failed = false;
     int round = 0;
     for (auto _ : state) {
+        const bool withPeer = peerInDoubt(ourSeconds, peerSeconds);
         Measured a, b;
         if (round++ % 2 == 0) {
             a = run(ourCommand);
-            b = run(peerCommand);
+            if (withPeer) b = run(peerCommand);
         } else {
-            b = run(peerCommand);
+            if (withPeer) b = run(peerCommand);
             a = run(ourCommand);
         }
-        failed = failed || !a.ok || !b.ok;
-        ourSeconds.push_back(a.seconds), peerSeconds.push_back(b.seconds);
-        ourPeak.push_back(a.peakBytes), peerPeak.push_back(b.peakBytes);
-        ourFile.push_back(a.fileBytes), peerFile.push_back(b.fileBytes);
+        failed = failed || !a.ok || (withPeer && !b.ok);
+        ourSeconds.push_back(a.seconds), ourPeak.push_back(a.peakBytes), ourFile.push_back(a.fileBytes);
+        if (withPeer)
+            peerSeconds.push_back(b.seconds), peerPeak.push_back(b.peakBytes), peerFile.push_back(b.fileBytes);
     }
     if (failed) state.SkipWithError("an export failed");
     state.counters["ours_s"] = median(ourSeconds);
@@ -1260,7 +1270,8 @@ std::string linePointsFile(LineShape shape, std::size_t rows) {
 // Arguments: the output (0 PNG at 300 dpi, 1 PDF, 2 SVG, 3 the canvas), the style (1 dashed, 2
 // dotted, 3 dash-dot), the rows' shape (LineShape) and their count. The dashed page and its solid
 // twin drawn in interleaved rounds; on bitmaps with rows in random order, matplotlib's Agg draws the
-// same rows in the same style in each round too (bench/peers/dashed_line.py, a fresh interpreter:
+// same rows in the same style in each round too, while within 3 times our time (peerInDoubt;
+// bench/peers/dashed_line.py, a fresh interpreter:
 // the canvas as fig.canvas.draw() at 144 dpi, the PNG as savefig at 300 dpi). Counters: medians of
 // seconds and bytes of both and their ratios, and on bitmaps "to_3_solid_1s", the dashed time over
 // 3 × the twin's + 1 s (targets: vector within 3 × the solid twin's time and bytes; bitmaps
@@ -1295,7 +1306,7 @@ static void BM_DashedBesideSolid(benchmark::State& state) {
             (isSolid ? solidSeconds : dashedSeconds).push_back(e.seconds);
             (isSolid ? solidBytes : dashedBytes) = e.bytes;
         }
-        if (peer) {
+        if (peer && peerInDoubt(dashedSeconds, peerSeconds)) {
             const Measured m = run(peerCommand);
             failed = failed || !m.ok;
             peerSeconds.push_back(m.seconds);

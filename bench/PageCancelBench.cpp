@@ -346,10 +346,8 @@ Source unordered(const Source& s) {
     return out;
 }
 
-[[noreturn]] void child(int pipe, const Source& given, const std::string& name, double leaveAt, bool whole,
-                        double limit, bool sorted) {
+[[noreturn]] void child(int pipe, const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
     Measured result;
-    const Source s = sorted ? unordered(given) : given;
     static int argc = 1;
     static char app[] = "PageCancelBench";
     static char* argv[] = {app, nullptr};
@@ -416,7 +414,7 @@ struct Outcome {
     double quitSeconds = 0;
 };
 
-Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool whole, double limit, bool sorted) {
+Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool whole, double limit) {
     int fds[2];
     if (::pipe(fds) != 0) return {false, "no pipe", {}, 0};
     std::fflush(nullptr);
@@ -424,7 +422,7 @@ Outcome runChild(const Source& s, const std::string& name, double leaveAt, bool 
     if (pid < 0) return {false, "no fork", {}, 0};
     if (pid == 0) {
         close(fds[0]);
-        child(fds[1], s, name, leaveAt, whole, limit, sorted);
+        child(fds[1], s, name, leaveAt, whole, limit);
     }
     close(fds[1]);
     const auto deadline = Clock::now() + std::chrono::duration<double>(3 * limit + 60);
@@ -465,6 +463,12 @@ const Source& source() {
     return s;
 }
 
+// Sorted once here, not in every child: each case's child inherits it.
+const Source& unorderedSource() {
+    static const Source s = unordered(source());
+    return s;
+}
+
 // The times into a drawing at which its page is left: LUMETRAX_CANCEL_AT or 0.05, 0.15, 0.5, 1.5 s.
 std::vector<std::string> leaveTimes() {
     const char* text = std::getenv("LUMETRAX_CANCEL_AT");
@@ -480,7 +484,7 @@ std::vector<std::string> leaveTimes() {
 void runCase(benchmark::State& state, const std::string& name, double leaveAt, bool whole, bool sorted) {
     const double limit = limitSeconds();
     for (auto _ : state) {
-        const Outcome o = runChild(source(), name, leaveAt, whole, limit, sorted);
+        const Outcome o = runChild(sorted ? unorderedSource() : source(), name, leaveAt, whole, limit);
         if (!o.error.empty()) {
             state.SkipWithError(o.error.c_str());
             return;
