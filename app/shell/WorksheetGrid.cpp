@@ -177,6 +177,9 @@ void WorksheetGrid::setView(WorksheetGridView view) {
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
     }
+    // The reset's layout now, not on the view's timer after the first paint: that painted the
+    // grid a second time at every change of worksheet.
+    executeDelayedItemsLayout();
 }
 
 void WorksheetGrid::paintEvent(QPaintEvent* event) {
