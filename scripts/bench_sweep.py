@@ -57,7 +57,7 @@ REPETITIONS = {
     "SpecialPagesBench": 3,
     "Surface3DBench": 3,
     "ScriptNativesBench": 3,
-    "StatsCorrelationBench": 3,
+    "StatsCorrelationBench": 1,  # its one case's ratio is the median over the median of its own three rounds
     "AnalysisRunBench": 3,
     "GraphToolsBench": 3,
     "DerivedSheetsBench": 3,
@@ -67,19 +67,21 @@ REPETITIONS = {
 
 # Roughly how long each slow program runs in a sweep (minutes on two cores), for the order of a
 # parallel sweep when none was kept before; the last kept sweep's own durations (sweep.json) come first.
-EXPECTED_MINUTES = {"ProjectMemoryBench": 32, "GraphExportBench": 30, "FigureMatrixBench": 19,
-                    "PlotDrawingBench": 18, "PageCancelBench": 15, "SeriesDrawingBench": 8,
-                    "CSVImportBench": 7, "PlotKindsBench": 5, "FitSpeedBench": 4, "StatsCorrelationBench": 3.5,
+EXPECTED_MINUTES = {"ProjectMemoryBench": 32, "GraphExportBench": 25, "FigureMatrixBench": 19,
+                    "PageCancelBench": 15, "SeriesDrawingBench": 8, "PlotDrawingBench": 4,
+                    "CSVImportBench": 7, "PlotKindsBench": 5, "FitSpeedBench": 4, "StatsCorrelationBench": 1.2,
                     "SpecialPagesBench": 3, "DerivedSheetsBench": 2, "ProjectFileBench": 2, "LongWorkBench": 1.3}
 
-# Programs that run on one thread, with no event loop and no worker, fit or drawing threads (the
-# core's statistics, parsers and transforms; the figure matrix, which exports its pages one by one
-# to SVG): each takes one core of the sweep, so that while a drawing program holds two cores, two
-# of these share the other two instead of leaving one idle.
+# Programs that keep one core busy at most and whose figures do not ask for a second: each takes
+# one core of the sweep, so that while a drawing program holds two cores, two of these share the
+# other two instead of leaving one idle. The core's statistics, parsers and transforms run on one
+# thread; the figure matrix exports its pages one by one to SVG; ProjectMemoryBench's figures are
+# memory (and 600 s for its pages of 10^6 retraced rows, which take some 160 s), and on two cores
+# it kept 0.3-0.4 of one busy.
 ONE_CORE = {"AnovaBench", "AxisScaleBench", "BaselineBench", "DelaunayBench", "FormulaBench", "FormulaNamesBench",
             "GriddingBench", "JCAMPImportBench", "NumberParseBench", "PeakSearchBench", "SavitzkyGolayBench",
             "SeriesBench", "SignalBench", "StatisticsBench", "WorksheetCopyBench", "WorksheetSortBench",
-            "FigureMatrixBench"}
+            "FigureMatrixBench", "ProjectMemoryBench"}
 
 
 def cpu_ids(cpus):
