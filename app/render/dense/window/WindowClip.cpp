@@ -110,6 +110,13 @@ bool meets(Point a, Point b, const Rect& r) {
 }
 
 bool segment(Point a, Point b, const Rect& area, Point& from, Point& to, double period) {
+    // Both ends inside, as most segments of a plot lie: the parameter test would give 0 and 1
+    // (rounding is monotone, so no quotient falls inside the segment), that is a and b themselves.
+    const double x0 = area.minX(), x1 = area.maxX(), y0 = area.minY(), y1 = area.maxY();
+    if (a.x >= x0 && a.x <= x1 && b.x >= x0 && b.x <= x1 && a.y >= y0 && a.y <= y1 && b.y >= y0 && b.y <= y1) {
+        from = a, to = b;
+        return true;
+    }
     if (!finite(a) || !finite(b) || !finite(area)) {
         from = a, to = b;
         return true;
