@@ -170,7 +170,8 @@ void PlotRenderer::drawPolar(const std::vector<Prepared>& prepared, const Rect& 
         const std::vector<Rect> angles(g.shown.begin(), g.shown.begin() + static_cast<std::ptrdiff_t>(g.anglesShown));
         // A legend at a corner that would cover the circle or a label stands beside or below the
         // chart instead, the chart keeping at least a third of the page's smaller side, 0.4 of a
-        // figure's panel; where it would not, the legend is left out.
+        // figure's panel; where it would not, the legend takes what 0.4 leaves it, with fewer
+        // entries, before it is left out.
         if (const std::optional<Rect> corner =
                 ChartLegend::cornerBox(*this, specs, area, legendFont, legendCap, curves, angles);
             corner && (ChartLegend::meetsCircle(*corner, g.c, g.R) ||

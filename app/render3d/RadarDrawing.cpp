@@ -1,8 +1,8 @@
 // The radar chart: one spoke per row of the longest plot, clockwise from twelve o'clock, polygon
 // rings at the ticks of an automatic radial scale that always includes 0, the axis names, one
-// translucent closed polygon per plot with its markers, and a legend strip at the right. The
-// strip is kept free whenever a legend text exists, also while the legend is hidden, so that
-// switching the legend does not move the chart.
+// translucent closed polygon per plot with its markers, and a legend strip at the right (its rows
+// below the chart where the strip shows no name). The strip is kept free whenever a legend text
+// exists, also while the legend is hidden, so that switching the legend does not move the chart.
 //
 // A chart of very many axes (a row each, 10^6 of them) is measured without setting every name
 // and, on a bitmap, drawn from what its pixels can show: spokes closer together than half their
@@ -376,6 +376,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
     std::vector<std::string> legendNames;
     for (const Prepared& plot : prepared) legendNames.push_back(legendName(plot.spec));
     double W = 0;
+    double below = 0;  // the height of rows set below the chart instead
     LegendColumn::Rows strip;
     if (!(prepared.size() == 1 && legendNames.front().empty())) {
         const Size room{0.5 * LabelRoom::labelShare * area.width, area.height};
@@ -401,8 +402,10 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 for (int k = 1; k <= 4 && wider > 0 && strip.shown() == 0; ++k)
                     strip = rowsIn(room.width + 0.25 * k * wider, legendFont, largest);
             }
-            for (int k = 1; k <= 8 && strip.shown() == 0; ++k) {
-                const double size = held * (1 - 0.025 * k);
+            // No smaller than the page's text floor: a row under it would not be drawn.
+            const double floor = textFloor();
+            for (int k = 1; k <= 8 && strip.shown() == 0 && held * (1 - 0.025 * (k - 1)) > floor; ++k) {
+                const double size = std::max(floor, held * (1 - 0.025 * k));
                 strip = rowsIn(room.width, resized(legendFont, size), size);
             }
         }
@@ -415,14 +418,33 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             for (int k = 1; k <= 4 && strip.shown() == 0 && widest > room.width; ++k)
                 strip = rowsIn(room.width + 0.25 * k * (widest - room.width), legendFont, largest);
         }
-        if (strip.shown() > 0) W = strip.textWidth + 3 * strip.font.size;
+        // Where the strip beside the chart shows not even one name, the rows stand below the chart
+        // across the whole width, at the legend's size: as many as the room under a chart whose
+        // width bounds it holds, at least the first with the count of the others, the chart
+        // giving up the height of those.
+        if (depth == 0 && strip.shown() == 0 && n <= namesMeasuredOneByOne) {
+            const double q = held;
+            const Font rowFont = resized(legendFont, q);
+            const double spare = area.height - 2 * (area.width / 2 - widestName(*this, names, font) - 8) - 3.2 * ps;
+            const double fit = std::floor((spare / q - 0.5) / 1.5 + 1e-9);
+            const auto lines =
+                static_cast<std::size_t>(std::max(fit, std::min(2.0, static_cast<double>(legendNames.size()))));
+            const LegendColumn::Rows row = LegendColumn::laidOut(
+                *this, legendNames, [](std::size_t) { return std::size_t{0}; }, rowFont,
+                {area.width, (0.5 + 1.5 * static_cast<double>(lines)) * q}, 3, 1.5, 0.5, q, q);
+            if (row.shown() > 0) {
+                strip = row;
+                below = (0.5 + 1.5 * static_cast<double>(strip.lines())) * q;
+            }
+        }
+        if (strip.shown() > 0 && below == 0) W = strip.textWidth + 3 * strip.font.size;
     }
     // Measured: the strip's size, and the size the axis names take beside it (below).
     if (taken) {
         if (graph.legend.visible && strip.shown() > 0) taken->legend = strip.font.size;
         if (n > namesMeasuredOneByOne) return;
     }
-    Rect P{area.minX(), area.minY(), area.width - W, area.height};
+    Rect P{area.minX(), area.minY(), area.width - W, area.height - below};
 
     // The axis names. The chart's radius leaves them their room beside it: the widest 8 points
     // from the area's side, one line above and below. Where that would leave the chart less than
@@ -849,10 +871,12 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         hit.curves.push_back({spec.id, std::move(vertices)});
     }
 
-    if (W > 0 && graph.legend.visible) {
+    if ((W > 0 || below > 0) && graph.legend.visible) {
         const double q = strip.font.size;
-        const double x0 = area.maxX() - W + 0.5 * q;
-        double y = area.minY() + 0.5 * q;
+        const double width = below > 0 ? strip.textWidth + 3 * q : W;
+        const double x0 = (below > 0 ? area.midX() + width / 2 : area.maxX()) - width + 0.5 * q;
+        const double top = below > 0 ? area.maxY() - below : area.minY();
+        double y = top + 0.5 * q;
         for (std::size_t i = 0; i < strip.lines(); ++i) {
             if (i < strip.shown()) {
                 const PlotSpec& spec = prepared[i].spec;
@@ -866,7 +890,7 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
             placeText(text.text, text.size, {x0 + 2 * q, y + 0.6 * q}, {0, -0.5}, ctx);
             y += 1.5 * q;
         }
-        hit.legend = Rect{x0 - 4, area.minY(), W, y - area.minY()};
+        hit.legend = Rect{x0 - 4, top, width, y - top};
     }
     ctx.restoreGState();
 }

@@ -261,7 +261,7 @@ void PlotRenderer::drawTernary(const std::vector<Prepared>& prepared, const Rect
         // beside or below the chart instead, the triangle keeping a side of at least a third of the
         // page's smaller side, and in a figure's panel a height (√3/2 of its side) of 0.4 of the
         // panel's smaller side, as its other charts keep both ways; where it would not, the legend
-        // is left out.
+        // takes what that height leaves it, with fewer entries, before it is left out.
         if (const std::optional<Rect> corner =
                 ChartLegend::cornerBox(*this, specs, area, legendFont, legendCap, curves, g.nameBoxes);
             corner && (ChartLegend::meetsTriangle(*corner, g.tri.a, g.tri.b, g.tri.c) ||

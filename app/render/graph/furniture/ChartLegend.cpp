@@ -40,18 +40,27 @@ std::optional<Rect> cornerBox(const PlotRenderer& renderer, const std::vector<Pl
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
             double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide,
             double leastSideSmaller) {
-    // Beside the chart, at most a share of the width; below it, at most a share of the height,
-    // its rows flowed across the width. Where the chart would keep less than its least side, the
-    // legend takes a smaller share, its names shortened further or fewer of its entries shown,
-    // before it is left out.
-    for (const double share : legendShares) {
-        Split best{area, std::nullopt, 0, {}};
+    // Beside the chart, a part `besideWidth` wide; below it, one `belowHeight` high, its rows
+    // flowed across the width: the side that leaves the chart the larger, and its side.
+    auto measured = [&](double besideWidth, double belowHeight, double most, double gap, bool countOnTheLine) {
+        Split best{area, std::nullopt, 0, {}, most};
         double bestSide = -1;
         for (const TextPlacer::LegendSide side : {TextPlacer::LegendSide::right, TextPlacer::LegendSide::below}) {
             const bool beside = side == TextPlacer::LegendSide::right;
-            const double flow = beside ? share * area.width : area.width;
-            const PlotRenderer::LegendRoom room{flow, beside ? area.height : share * area.height, flow};
-            const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room, largest);
+            const double flow = beside ? besideWidth : area.width;
+            if (!(flow > 0) || !(beside || belowHeight > 0)) continue;
+            PlotRenderer::LegendRoom room{flow, beside ? area.height : belowHeight, flow, countOnTheLine};
+            PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, flow, room, most);
+            if (countOnTheLine && !beside && metrics.shown() == 0 && plots.size() > 1) {
+                // One line holds the count after an entry only with names shortened for it.
+                const Font at = resized(font, std::min(font.size, most));
+                const double count = renderer.texts()
+                                         .size(PlotRenderer::attributed(renderer.legendMoreText(plots.size() - 1), at,
+                                                                        Color::black(), renderer.texts()))
+                                         .width;
+                room.entryWidth = flow - count - 1.8 * at.size;
+                metrics = renderer.legendMetrics(plots, font, flow, room, most);
+            }
             if (plots.empty() || metrics.shown() == 0) continue;
             const TextPlacer::ChartPlace place = TextPlacer::chartBeside(area, shape, metrics.size, labels, gap, 0);
             if (place.side != side) continue;
@@ -62,19 +71,46 @@ Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, co
             bestSide = chartSide;
             const Rect part{place.chart.x - labels.x, place.chart.y - labels.y,
                             place.chart.width + labels.x + labels.width, place.chart.height + labels.y + labels.height};
-            best = {part, place.legend, flow, room};
+            best = {part, place.legend, flow, room, most};
         }
-        if (bestSide >= (share == legendShares.front() ? leastSide : std::max(leastSide, leastSideSmaller)))
+        return std::pair{best, bestSide};
+    };
+    // Where the chart would keep less than its least side, the legend takes a smaller share, its
+    // names shortened further or fewer of its entries shown (a chart on a small page keeping
+    // `leastSideSmaller` before a legend shortened for it).
+    for (const double share : legendShares)
+        if (auto [best, side] = measured(share * area.width, share * area.height, largest, gap, false);
+            side >= (share == legendShares.front() ? leastSide : std::max(leastSide, leastSideSmaller)))
             return best;
+    // Where none does, the legend takes all the room the chart leaves at that side, beside it or
+    // below it, a room of one line holding the count of the entries left out after those it
+    // shows: at its size, fewer entries and shorter names; where that shows none, smaller, down
+    // to the floor of its entries. Its own margin keeps it off the labels' room then. It is left
+    // out only where not one entry fits so.
+    // A chart whose own room is smaller than that keeps what it has.
+    const Rect alone = TextPlacer::chartBeside(area, shape, {}, labels, 0, 0).chart;
+    const double keep =
+        std::min(std::max(leastSide, leastSideSmaller),
+                 shape == TextPlacer::ChartShape::triangle ? alone.width : std::min(alone.width, alone.height));
+    const double keepHigh = shape == TextPlacer::ChartShape::triangle ? keep * std::sqrt(3.0) / 2 : keep;
+    const double besideWidth = area.width - labels.x - labels.width - keep;
+    const double belowHeight = area.height - labels.y - labels.height - keepHigh;
+    const double floor = renderer.labelFloorSize(font);
+    const double held = std::min(font.size, largest);
+    for (int step = 0;; ++step) {
+        const double most = std::max(std::min(floor, held), held * (1 - 0.1 * step));
+        auto [best, side] = measured(besideWidth, belowHeight, most, 0, true);
+        if (side >= keep * (1 - 1e-9)) return best;
+        if (most <= std::min(floor, held)) break;
     }
-    return {area, std::nullopt, 0, {}};
+    return {area, std::nullopt, 0, {}, largest};
 }
 
 double entrySize(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const std::optional<Split>& split,
                  const Rect& area, const Font& font, double largest) {
     if (plots.empty() || (split && !split->legend)) return INFINITY;
     const PlotRenderer::LegendMetrics metrics =
-        split ? renderer.legendMetrics(plots, font, split->flow, split->room, largest)
+        split ? renderer.legendMetrics(plots, font, split->flow, split->room, std::min(largest, split->most))
               : renderer.legendMetrics(plots, font, std::nullopt, renderer.legendRoomInside(area, font.size), largest);
     return metrics.shown() > 0 ? metrics.fontSize : INFINITY;
 }
@@ -83,6 +119,7 @@ Rect draw(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, cons
           double largest, DrawingContext& ctx) {
     if (!split.legend) return {};
     const Rect& part = *split.legend;
+    largest = std::min(largest, split.most);
     const PlotRenderer::LegendMetrics metrics = renderer.legendMetrics(plots, font, split.flow, split.room, largest);
     // drawLegend sets a legend above the rectangle it is given, centred on it, half the gap off.
     const double gap = 0;

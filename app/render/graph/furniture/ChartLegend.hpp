@@ -32,6 +32,9 @@ struct Split {
     // What the legend was measured in: the width its rows flow within, and its room.
     double flow = 0;
     PlotRenderer::LegendRoom room;
+    // The size its entries are held to: the figure's legend size, or less where the legend was
+    // set smaller to leave the chart its least side.
+    double most = INFINITY;
 };
 
 // The split that leaves the chart the largest, as the text placer sets a chart of the shape with
@@ -39,7 +42,9 @@ struct Split {
 // takes it) and a legend measured for a part beside or below it. `chart` is then the chart's
 // part with its labels' room. Where the chart's side would be less than `leastSide`, smaller parts
 // are tried, each leaving the chart at least `leastSideSmaller` too (a chart on a small page keeps
-// its room before a legend shortened for it); the legend is left out where none does.
+// its room before a legend shortened for it); where none does, the legend takes the whole part
+// that leaves the chart that side, with fewer entries and shorter names, set smaller down to its
+// floor only where that shows none. The legend is left out only where not one entry fits so.
 Split split(const PlotRenderer& renderer, const std::vector<PlotSpec>& plots, const Rect& area, const Font& font,
             double largest, double gap, TextPlacer::ChartShape shape, const Rect& labels, double leastSide,
             double leastSideSmaller);

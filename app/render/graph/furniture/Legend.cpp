@@ -199,10 +199,27 @@ void PlotRenderer::layOutColumns(LegendMetrics& m, const std::vector<double>& wi
         std::isfinite(across) && across >= 1 ? static_cast<std::size_t>(std::min(across, 1e9)) : 1;
 
     std::size_t rows = 0, columns = 0, shown = n;
-    if (n <= rowsFit * columnsFit) {
+    std::optional<LegendMetrics::More> beside;
+    if (room.countOnTheLine && rowsFit == 1 && n > columnsFit) {
+        // One line: the entries that leave room for the count after them, measured at its widest.
+        LegendMetrics::More more;
+        more.text = attributed(legendMoreText(n - 1), font, Color::black(), service);
+        more.size = service.size(more.text);
+        const double fit = std::floor((room.width - 2 * inner - more.size.width + 1e-9) / (column + gap));
+        if (fit >= 1) {
+            shown = static_cast<std::size_t>(std::min(fit, static_cast<double>(n - 1)));
+            rows = 1;
+            columns = shown;
+            more.text = attributed(legendMoreText(n - shown), font, Color::black(), service);
+            more.size = service.size(more.text);
+            more.at = {inner + static_cast<double>(shown) * (column + gap), inner + 0.5 * lH};
+            beside = std::move(more);
+        }
+    }
+    if (!beside && n <= rowsFit * columnsFit) {
         columns = (n + rowsFit - 1) / rowsFit;
         rows = columns == 0 ? 0 : (n + columns - 1) / columns;
-    } else {
+    } else if (!beside) {
         rows = rowsFit - 1;  // the last line counts the entries left out
         columns = rows == 0 ? 0 : columnsFit;
         shown = rows * columns;
@@ -214,7 +231,10 @@ void PlotRenderer::layOutColumns(LegendMetrics& m, const std::vector<double>& wi
     double width = columns == 0 ? 0 : static_cast<double>(columns) * column + static_cast<double>(columns - 1) * gap;
     std::size_t lineCount = rows;
     m.more.reset();
-    if (shown < n) {
+    if (beside) {
+        width = beside->at.x - inner + beside->size.width;
+        m.more = std::move(beside);
+    } else if (shown < n) {
         LegendMetrics::More more;
         more.text = attributed(legendMoreText(n - shown), font, Color::black(), service);
         more.size = service.size(more.text);

@@ -262,6 +262,10 @@ public:
         double width = 0;
         double height = 0;
         double entryWidth = INFINITY;
+        // A room of one line holds the entries that fit in it with the count of the rest after
+        // them on that line (a legend below a round chart with room for no more), rather than
+        // the count alone.
+        bool countOnTheLine = false;
     };
     // The room of a legend inside the plot area: its height less the corner margins, and two
     // thirds of its width, so that a third of the curves stays in sight beside the legend; a

@@ -49,10 +49,14 @@ namespace {
 // label it cannot hold; 453: a violin's group name stood upright under the plot beside a Y title
 // that holds it; 1626: a legend set in a corner that two annotations and an inset leave no room,
 // standing in the corner beside; 2560: a top axis's title over a plot pushed right, within its
-// panel), and the pages of known faults below.
-const std::vector<std::uint64_t> sample{2,   3,   4,   5,   9,   12,  14,  17,  19,  31,   230,  793,  495,  61,
-                                        186, 11,  608, 130, 173, 944, 24,  264, 168, 1068, 982,  449,  728,  931,
-                                        92,  194, 1402, 1262, 1203, 1205, 1694, 1351, 1646, 453,  1626, 2560};
+// panel), legends kept where one entry fits (75 and 313: a ternary and a polar page of 5 × 4 cm
+// whose legend below the chart is one line, an entry and the count of the others; 1969: two
+// radar panels whose names the strip beside the chart cannot show, set below it), and the pages
+// of known faults below.
+const std::vector<std::uint64_t> sample{2,    3,    4,    5,    9,   12,   14,   17,  19,   31,   230,
+                                        793,  495,  61,   186,  11,  608,  130,  173, 944,  24,   264,
+                                        168,  1068, 982,  449,  728, 931,  92,   194, 1402, 1262, 1203,
+                                        1205, 1694, 1351, 1646, 453, 1626, 2560, 75,  313,  1969};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is
