@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/model/HugePages.hpp"
+
 namespace lumetrax::PolylineReduction {
 
 namespace {
@@ -20,6 +22,17 @@ constexpr auto nowhereElse = [](const Point&) { return false; };
 // Points per block whose farthest point sizes its sectors.
 constexpr std::size_t sectorBlock = 1024;
 
+// Room in `out` for `n` points, on huge pages where that is large: a fresh list of a million
+// points otherwise costs a page fault per 4 KiB as it is written, more than the thinning itself.
+void roomFor(std::vector<Point>& out, std::size_t n) {
+    out.clear();
+    if (out.capacity() >= n) return;
+    std::vector<Point> room;
+    room.reserve(n);
+    adviseHugePages(room.data(), n * sizeof(Point));
+    out.swap(room);
+}
+
 // Thinning along one axis (`along` cut by the grid, `across` whose extremes are kept); a point
 // where `everywhere` holds joins the stretch it comes in, whatever its column.
 // `column(k, c)` sets point k's column c, or returns false for a point that joins any stretch.
@@ -29,6 +42,9 @@ bool reduceByColumns(std::span<const Point> points, std::vector<Point>& out, Col
     if (n <= 4) return false;
 
     bool reducing = false;
+    // Once reducing, the points from `copied` up to the stretch in hand are kept as they are, and
+    // copied in one go: where few columns hold more than four, nearly every point is kept.
+    std::size_t copied = 0;
     std::size_t i = 0;
     double next = 0;
     bool inOne = placed(0, next);
@@ -46,11 +62,12 @@ bool reduceByColumns(std::span<const Point> points, std::vector<Point>& out, Col
         }
         if (j - i > 4) {
             if (!reducing) {
-                out.clear();
-                out.reserve(std::min(n, i + 4 * (n - i) / (j - i) + 16));
-                out.insert(out.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i));
+                // Never more than every point: the list is not grown (and copied) on the way.
+                roomFor(out, n);
                 reducing = true;
             }
+            out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(copied),
+                       points.begin() + static_cast<std::ptrdiff_t>(i));
             std::size_t low = i, high = i;
             for (std::size_t k = i + 1; k < j; ++k) {
                 if (across(points[k]) < across(points[low])) low = k;
@@ -60,12 +77,11 @@ bool reduceByColumns(std::span<const Point> points, std::vector<Point>& out, Col
             const std::size_t keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
             for (std::size_t k = 0; k < 4; ++k)
                 if (k == 0 || keep[k] != keep[k - 1]) out.push_back(points[keep[k]]);
-        } else if (reducing) {
-            out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
-                       points.begin() + static_cast<std::ptrdiff_t>(j));
+            copied = j;
         }
         i = j;
     }
+    if (reducing) out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(copied), points.end());
     return reducing;
 }
 

@@ -108,6 +108,7 @@ public:
     }
 
     std::ptrdiff_t columns() const { return count_[0]; }
+    double pitch() const { return pitch_; }
     std::ptrdiff_t rows() const { return count_[1]; }
     double lineStart(bool down, std::ptrdiff_t k) const {
         return origin_[down ? 0 : 1] + static_cast<double>(k) * pitch_;
@@ -137,6 +138,26 @@ public:
         bool all = true;
         forWords(down, k, a, b, [&](std::size_t w, std::uint64_t mask) { all = all && (bits_[w] & mask) == mask; });
         return all;
+    }
+
+    // Whether every cell of columns i0 to i1 and rows j0 to j1 is set, a tile's word at a time.
+    bool allIn(std::ptrdiff_t i0, std::ptrdiff_t i1, std::ptrdiff_t j0, std::ptrdiff_t j1) const {
+        if (i0 > i1 || j0 > j1) return true;
+        constexpr std::uint64_t all = ~std::uint64_t{0};
+        for (std::ptrdiff_t t = j0 / 8; t <= j1 / 8; ++t) {
+            const int top = t == j0 / 8 ? static_cast<int>(j0 % 8) : 0;
+            const int bottom = t == j1 / 8 ? static_cast<int>(j1 % 8) : 7;
+            const std::uint64_t rows = (all >> (8 * (7 - bottom))) & (all << (8 * top));
+            for (std::ptrdiff_t u = i0 / 8; u <= i1 / 8; ++u) {
+                const int left = u == i0 / 8 ? static_cast<int>(i0 % 8) : 0;
+                const int right = u == i1 / 8 ? static_cast<int>(i1 % 8) : 7;
+                const std::uint64_t mask =
+                    rows &
+                    (((std::uint64_t{0xFF} >> (7 - right)) & (std::uint64_t{0xFF} << left)) * 0x0101010101010101);
+                if ((bits_[static_cast<std::size_t>(t * tiles_[0] + u)] & mask) != mask) return false;
+            }
+        }
+        return true;
     }
 
     void set(bool down, std::ptrdiff_t k, double lo, double hi) {
@@ -350,6 +371,13 @@ void paint(Cells& cells, Point a, Point b, double s0, double s1, double r, bool 
 
 // Whether `cells` hold all that a → b stroked `reach` to either side with round ends paints.
 bool covers(const Cells& cells, Point a, Point b, double reach) {
+    // Every cell the hull's lines ask for lies in its bounding box (grown by a hundredth of a cell
+    // for the rounding of their ends): where that is set whole, the inside of a dense tangle, the
+    // lines need not be gone through.
+    const double box = reach + 0.01 * cells.pitch();
+    const auto [i0, i1] = cells.range(true, std::min(a.x, b.x) - box, std::max(a.x, b.x) + box);
+    const auto [j0, j1] = cells.range(false, std::min(a.y, b.y) - box, std::max(a.y, b.y) + box);
+    if (cells.allIn(i0, i1, j0, j1)) return true;
     const bool down = steep(a, b);
     if (down) std::swap(a.x, a.y), std::swap(b.x, b.y);
     const Stroke hull(a, b, 0, distance(a, b), reach, true, true);
@@ -755,8 +783,10 @@ bool reduceKeepingJoins(std::span<const Point> line, double cellsPerUnit, Polyli
     std::vector<Point> corners;
     std::size_t dropped = 0;
     std::size_t looked = 0;
-    keepNew(line, seen, kept, dropped, &corners, looked, [](std::size_t) { return false; });
-    if (2 * dropped < segments) return false;
+    // Given up as soon as the segments not yet judged (the n-th among them) could no longer make
+    // half of them repeats.
+    auto hopeless = [&](std::size_t n) { return 2 * (dropped + (segments - n + 1)) < segments; };
+    if (!keepNew(line, seen, kept, dropped, &corners, looked, hopeless) || 2 * dropped < segments) return false;
     std::sort(corners.begin(), corners.end(),
               [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
