@@ -398,6 +398,9 @@ double reachOf(const Pen& pen) {
     return pen.cap == LineCap::square ? std::max(reach, r * std::sqrt(2.0)) : reach;
 }
 
+// Up to 2^this pieces of a segment are judged one after another.
+constexpr int mostDirectDepth = 6;
+
 // Walks solid subpaths, judging each stretch against what kept stretches paint (`coverage`) or
 // against the fixed cells a fill paints (`Blanks`).
 class Reducer {
@@ -435,25 +438,19 @@ public:
             const double length = distance(a, b);
             const bool last = i + 1 == line.size();
             auto along = [&](double t) { return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; };
-            stack_.clear();
-            stack_.push_back({0, 1});
-            while (!stack_.empty()) {
-                const auto [t0, t1] = stack_.back();
-                stack_.pop_back();
+            // The stretch from t0 to t1 of a → b: left out where covered; else halved while longer
+            // than a piece (false), or kept.
+            auto judge = [&](double t0, double t1) {
                 asked_.step();
                 const bool first = t0 == 0, final = t1 == 1;
                 const Point pa = first ? a : along(t0), pb = final ? b : along(t1);
                 if (covered(pa, pb)) {
                     ++dropped;
                     open = previousKept = false;
-                    continue;
+                    return true;
                 }
                 const double middle = 0.5 * (t0 + t1);
-                if ((t1 - t0) * length > piece_ && middle > t0 && middle < t1) {
-                    stack_.push_back({middle, t1});
-                    stack_.push_back({t0, middle});
-                    continue;
-                }
+                if ((t1 - t0) * length > piece_ && middle > t0 && middle < t1) return false;
                 // A round end is painted for certain under a round cap or join or a cut within the
                 // segment; at the segment's end it depends on whether what follows is kept.
                 const bool startDisk = previousKept ? (first ? joinDisks_ : true) : capDisks_;
@@ -468,6 +465,36 @@ public:
                 }
                 out.points.push_back(pb);
                 previousKept = true;
+                return true;
+            };
+            // Halving stops at one depth for the whole segment. Where that leaves few pieces, a
+            // segment not covered whole has its pieces judged one after another, without the
+            // halves between: a half found covered holds only pieces that are covered when their
+            // turn comes (their hulls lie in its own, and what is painted only grows), so the same
+            // pieces are kept, at up to half the looks.
+            int depth = 0;
+            while (depth <= mostDirectDepth && std::ldexp(1.0, -depth) * length > piece_) ++depth;
+            if (depth >= 1 && depth <= mostDirectDepth) {
+                if (covered(a, b)) {
+                    asked_.step();
+                    ++dropped;
+                    open = previousKept = false;
+                    continue;
+                }
+                const double step = std::ldexp(1.0, -depth);
+                for (std::size_t k = 0, pieces = std::size_t{1} << depth; k < pieces; ++k)
+                    judge(static_cast<double>(k) * step, static_cast<double>(k + 1) * step);
+                continue;
+            }
+            stack_.clear();
+            stack_.push_back({0, 1});
+            while (!stack_.empty()) {
+                const auto [t0, t1] = stack_.back();
+                stack_.pop_back();
+                if (judge(t0, t1)) continue;
+                const double middle = 0.5 * (t0 + t1);
+                stack_.push_back({middle, t1});
+                stack_.push_back({t0, middle});
             }
         }
     }

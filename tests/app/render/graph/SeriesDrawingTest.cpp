@@ -2167,6 +2167,24 @@ private slots:
         QVERIFY(!RetracedSegments::reduce(few, 2, false, out));
     }
 
+    // A curve round a centre on vector output keeps its joins where at least half its segments
+    // repeat: a wiggle of 5,000 segments run there and back exactly is its first way, one
+    // triangle at the turn; one whose last segment back strays by a cell repeats one segment too
+    // few and is left alone, though it is given up on only once the rest could not make half.
+    void curveRetracedByHalfKeepsItsJoins() {
+        std::vector<Point> line;
+        for (int i = 0; i <= 5000; ++i) line.push_back({0.25 * i, 50 + 20 * std::sin(0.01 * i)});
+        for (int i = 4999; i >= 0; --i) line.push_back(line[static_cast<std::size_t>(i)]);
+        StrokeCover::Polylines once;
+        Path joins;
+        QVERIFY(RetracedSegments::reduceKeepingJoins(line, 2, once, joins));
+        QCOMPARE(once.size(), std::size_t(1));
+        QCOMPARE(once[0].size(), std::size_t(5001));
+        QVERIFY(!joins.empty());
+        line.back().y += 1;
+        QVERIFY(!RetracedSegments::reduceKeepingJoins(line, 2, once, joins));
+    }
+
     // On a dense opaque scribble the filled region lies where the strokes paint (every corner of
     // it within half a line width of some segment), and every stretch kept lies on a segment of
     // the path; a dashed path comes back as dashes no longer than the pattern's.
