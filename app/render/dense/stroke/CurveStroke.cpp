@@ -267,59 +267,6 @@ bool paintMuchOf(std::span<const std::array<Point, 2>> bars, double width, const
     return false;
 }
 
-// Opaque levels (`half` to either side of their height, butt ends) that the others paint over
-// whole are left out of `bars`, on cells `cellsPerUnit` to the unit of `window` (the clip hides
-// what lies beyond it): a level goes where every cell it reaches into is painted whole by another
-// one kept. The levels paint what they painted before, and a view zoomed into a dense diagram,
-// whose levels overlap in every row without merging into one, writes no more than the whole one.
-void leaveOutCoveredLevels(std::vector<std::array<Point, 2>>& bars, double half, const Rect& window,
-                           double cellsPerUnit) {
-    const double g = cellsPerUnit, left = window.minX(), top = window.minY();
-    const auto columns = static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.width) * g));
-    const auto rows = static_cast<std::ptrdiff_t>(std::ceil(std::abs(window.height) * g));
-    if (columns < 1 || rows < 1) return;
-    // Cells wholly inside lo … hi (`whole`) or reached into, within the window.
-    auto span = [g](double lo, double hi, std::ptrdiff_t count, double origin, bool whole) {
-        const double a = std::max(whole ? std::ceil((lo - origin) * g) : std::floor((lo - origin) * g), 0.0);
-        const double b = std::min((whole ? std::floor((hi - origin) * g) : std::ceil((hi - origin) * g)) - 1,
-                                  static_cast<double>(count - 1));
-        if (!(a <= b)) return std::pair<std::ptrdiff_t, std::ptrdiff_t>{0, -1};
-        return std::pair{static_cast<std::ptrdiff_t>(a), static_cast<std::ptrdiff_t>(b)};
-    };
-    // How many levels kept paint each cell whole.
-    std::vector<std::uint32_t> whole(static_cast<std::size_t>(columns * rows), 0);
-    auto cell = [&](std::ptrdiff_t i, std::ptrdiff_t j) -> std::uint32_t& {
-        return whole[static_cast<std::size_t>(j * columns + i)];
-    };
-    for (const auto& [from, to] : bars) {
-        const auto [i0, i1] = span(from.x, to.x, columns, left, true);
-        const auto [j0, j1] = span(from.y - half, from.y + half, rows, top, true);
-        for (std::ptrdiff_t j = j0; j <= j1; ++j)
-            for (std::ptrdiff_t i = i0; i <= i1; ++i) ++cell(i, j);
-    }
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < bars.size(); ++k) {
-        const auto& [from, to] = bars[k];
-        const auto [i0, i1] = span(from.x, to.x, columns, left, true);
-        const auto [j0, j1] = span(from.y - half, from.y + half, rows, top, true);
-        const auto [r0, r1] = span(from.x, to.x, columns, left, false);
-        const auto [s0, s1] = span(from.y - half, from.y + half, rows, top, false);
-        bool covered = r0 <= r1 && s0 <= s1;
-        for (std::ptrdiff_t j = s0; j <= s1 && covered; ++j)
-            for (std::ptrdiff_t i = r0; i <= r1 && covered; ++i) {
-                const bool own = i >= i0 && i <= i1 && j >= j0 && j <= j1;
-                covered = cell(i, j) > (own ? 1u : 0u);
-            }
-        if (!covered) {
-            bars[kept++] = bars[k];
-            continue;
-        }
-        for (std::ptrdiff_t j = j0; j <= j1; ++j)
-            for (std::ptrdiff_t i = i0; i <= i1; ++i) --cell(i, j);
-    }
-    bars.resize(kept);
-}
-
 // Error bars and caps joined once there are this many.
 constexpr std::size_t fewestJoined = 3000;
 
@@ -489,14 +436,12 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
     std::optional<WholePixels> whole;
     StrokeCover::Polylines fewer;
     if (thinLevels(levels, grid, window, bars)) {
-        const double cells = WholePixels::printerCells(window, grid);
-        const bool printerCover =
-            color.a >= 1 && !std::isfinite(resolution) && std::isfinite(cells) && paintMuchOf(bars, levelWidth, window);
-        if (printerCover) leaveOutCoveredLevels(bars, levelWidth / 2, window, cells);
         addSegments(ctx, bars);
         if (color.a >= 1 && std::isfinite(resolution) && WholePixels::fits(window, resolution))
             whole.emplace(window, resolution, bars, levelWidth / 2);
-        else if (printerCover)
+        else if (const double cells = WholePixels::printerCells(window, grid);
+                 color.a >= 1 && !std::isfinite(resolution) && std::isfinite(cells) &&
+                 paintMuchOf(bars, levelWidth, window))
             whole.emplace(window, cells, bars, levelWidth / 2);
     } else if (std::isfinite(resolution) && RetracedSegments::reduce(polylinesOf(levels), resolution, false, fewer)) {
         StrokeCover::addTo(ctx, fewer);

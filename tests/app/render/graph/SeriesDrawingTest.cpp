@@ -1370,10 +1370,9 @@ private slots:
         QTest::newRow("line and symbols retraced") << "retraced" << int(PlotKind::lineSymbol) << 20000 << 3.0 << 1.0;
         QTest::newRow("scatter") << "noise" << int(PlotKind::scatter) << 50000 << 1.03 << 1.0;
         // Levels of dense rows: far wider than the rows are apart, their dashed connectors cross
-        // each printer column by the thousand, nearly all on printer cells the levels paint whole,
-        // and most levels lie under others.
-        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 40.0 << 1.0;
-        QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 40.0 << 1.0;
+        // each printer column by the thousand, nearly all on printer cells the levels paint whole.
+        QTest::newRow("levels") << "noise" << int(PlotKind::step) << 50000 << 12.0 << 1.0;
+        QTest::newRow("levels of sweeps") << "sweeps" << int(PlotKind::step) << 50000 << 12.0 << 1.0;
         QTest::newRow("levels retraced") << "retraced" << int(PlotKind::step) << 50000 << 2.0 << 1.0;
         // Translucent, the connectors' cover shows apart from the levels under it.
         QTest::newRow("levels, translucent") << "noise" << int(PlotKind::step) << 50000 << 3.0 << 0.5;
