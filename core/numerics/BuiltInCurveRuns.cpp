@@ -361,7 +361,101 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
                       : runPlain<Partials>(curve, x, p, count, values, partials, arguments.data());
 }
 
+#if defined(__x86_64__)
+// The Gauss sums eight points at a time. The values and partials are gauss<true>'s, the same
+// products in the same order; each sum takes its four lanes' products for the first four points
+// and then for the next four, as NormalSums does group by group.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+typedef double Eight __attribute__((vector_size(64)));
+typedef double Four __attribute__((vector_size(32)));
+
+// Lanes 0 … 3 and 4 … 7 of v.
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline Four low(Eight v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline Four high(Eight v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+
+// One group of four points of the Gauss sums: r, the value and the partials g1 … g3 (g0 = 1).
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void addGauss(Four* acc, Four r, Four value, Four g1,
+                                                                            Four g2, Four g3) {
+    acc[0] += r * r;
+    acc[1] += r;  // 1·r
+    acc[2] += Four{} + 1.0;
+    acc[3] += g1;
+    acc[4] += g2;
+    acc[5] += g3;
+    acc[6] += g1 * r;
+    acc[7] += g1 * g1;
+    acc[8] += g1 * g2;
+    acc[9] += g1 * g3;
+    acc[10] += g2 * r;
+    acc[11] += g2 * g2;
+    acc[12] += g2 * g3;
+    acc[13] += g3 * r;
+    acc[14] += g3 * g3;
+    acc[15] += (r < 0 ? -r : r) * (value < 0 ? -value : value);
+}
+
+[[gnu::target("avx512f,avx512vl")]] bool gaussSums(In x, In y, std::span<const double> p, std::size_t count,
+                                                   double* lanes, double* roundingLanes) {
+    constexpr int kEntries = 15;
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
+    Four acc[kEntries + 1];
+    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(&acc[e], lanes + 4 * e, sizeof(Four));
+    __builtin_memcpy(&acc[kEntries], roundingLanes, sizeof(Four));
+    const Eight floor = Eight{} + expArgumentFloor();
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Eight vx, vy;
+        __builtin_memcpy(&vx, x + i, sizeof vx);
+        __builtin_memcpy(&vy, y + i, sizeof vy);
+        const Eight u = (vx - xc) * over;
+        const Eight e = expNonPositive8(-2 * (u * u), floor);
+        const Eight he = height * e;
+        const Eight value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
+        const Eight r = vy - value;
+        addGauss(acc, low(r), low(value), low(g1), low(g2), low(g3));
+        addGauss(acc, high(r), high(value), high(g1), high(g2), high(g3));
+    }
+    double tail[kEntries + 1][4];
+    __builtin_memcpy(tail, acc, sizeof tail);
+    for (; i < count; ++i) {
+        const std::size_t q = i % 4;
+        const double u = (x[i] - xc) * over;
+        const double e = expNonPositive(-2 * (u * u), floor[0]);
+        const double he = height * e;
+        const double value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
+        const double r = y[i] - value;
+        const double products[kEntries + 1] = {r * r,   r,       1.0,     g1,      g2,      g3,      g1 * r,  g1 * g1,
+                                               g1 * g2, g1 * g3, g2 * r,  g2 * g2, g2 * g3, g3 * r,  g3 * g3,
+                                               std::fabs(r) * std::fabs(value)};
+        for (int s = 0; s <= kEntries; ++s) tail[s][q] += products[s];
+    }
+    std::uint64_t bad = 0;
+    for (int s = 0; s <= kEntries; ++s)
+        for (int q = 0; q < 4; ++q) bad |= notFinite(tail[s][q]);
+    if (bad) return false;
+    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(lanes + 4 * e, tail[e], sizeof tail[e]);
+    __builtin_memcpy(roundingLanes, tail[kEntries], sizeof tail[kEntries]);
+    return true;
+}
+#pragma GCC pop_options
+#endif
+
 }  // namespace
+
+bool builtInCurveSums(BuiltInCurve curve, const double* x, const double* y, std::span<const double> p, std::size_t count,
+                      double* lanes, double* roundingLanes) {
+#if defined(__x86_64__)
+    if (vectorLanes() == 8 && curve == BuiltInCurve::gauss) return gaussSums(x, y, p, count, lanes, roundingLanes);
+#endif
+    (void)x, (void)y, (void)p, (void)count, (void)lanes, (void)roundingLanes, (void)curve;
+    return false;
+}
 
 bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
                      double* partials) {

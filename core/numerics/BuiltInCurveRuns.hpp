@@ -27,6 +27,15 @@ std::optional<BuiltInCurve> builtInCurve(const CustomFitFunction& function);
 bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double> p, std::size_t count, double* values,
                      double* partials);
 
+// The sums of the minimiser's fused pass over a run of points (NormalSums' lanes, added to `lanes`
+// and `roundingLanes` in its order: Σr², then per k the row Jᵀr_k, JᵀJ_kk … JᵀJ_k,n−1, each in four
+// lanes by the point's place modulo 4, and Σ|r|·|f|) straight from the closed form, the values and
+// partials kept in registers: the same bits as the values and partials of builtInCurveRun summed
+// by NormalSums. False, with the lanes left as they were, where this form is not had (for this
+// curve or on this processor) or a sum is not finite; the caller then takes the runs.
+bool builtInCurveSums(BuiltInCurve curve, const double* x, const double* y, std::span<const double> p, std::size_t count,
+                      double* lanes, double* roundingLanes);
+
 // Whether the model's formula has no value at any point for these parameters: a decay whose time
 // constant is exactly 0 (of either sign) divides by it, which the formula's program answers with
 // no value, NaN, for every value and partial. The caller writes those itself rather than running

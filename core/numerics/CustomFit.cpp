@@ -251,6 +251,19 @@ Fitter::LeastSquaresSolution minimise(const ColumnFormula& formula, const Custom
                 for (std::size_t j = 0; j < k; ++j)
                     weigh(positions, slopes.data() + j * count, Fitter::clampSlope(bounds[j], q[j]));
             };
+        // Every parameter free, unweighted: a built-in curve's sums straight from its closed form,
+        // where no bound clamps a parameter (its partials would be scaled) and the curve has values.
+        if (partials && curve && direct && k == m)
+            run.fusedSums = [&](std::span<const double> xs, const double* y, std::span<const double> q, double* lanes,
+                                double* roundingLanes) {
+                thread_local std::vector<double> vars;
+                for (std::size_t j = 0; j < k; ++j)
+                    if (Fitter::clampSlope(bounds[j], q[j]) != 1) return false;
+                setVariables(q, vars);
+                const std::span<const double> parameters = std::span<const double>(vars).subspan(1);
+                if (Fitter::builtInCurveHasNoValue(*curve, parameters)) return false;
+                return Fitter::builtInCurveSums(*curve, xs.data(), y, parameters, xs.size(), lanes, roundingLanes);
+            };
         return Fitter::levenbergMarquardt(direct ? ux : std::span<const double>(index), scaledY, q0, run, maxIterations,
                                           bounds);
     }

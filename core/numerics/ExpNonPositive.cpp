@@ -30,38 +30,12 @@ void runPlain(const double* a, double* e, std::size_t count) {
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
 [[gnu::target("avx512f")]] void runWidest(const double* a, double* e, std::size_t count) {
-    using namespace exp_table;
-    typedef double Doubles __attribute__((vector_size(64)));
-    typedef std::uint64_t Words __attribute__((vector_size(64)));
-    Words scaleLow, scaleHigh;
-    Doubles tailLow, tailHigh;
-    __builtin_memcpy(&scaleLow, kScaleBits, sizeof scaleLow);
-    __builtin_memcpy(&scaleHigh, kScaleBits + 8, sizeof scaleHigh);
-    __builtin_memcpy(&tailLow, kTail, sizeof tailLow);
-    __builtin_memcpy(&tailHigh, kTail + 8, sizeof tailHigh);
-    const Doubles floor = Doubles{} + expArgumentFloor();
+    const ExpLanes8 floor = ExpLanes8{} + expArgumentFloor();
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        Doubles x;
+        ExpLanes8 x;
         __builtin_memcpy(&x, a + i, sizeof x);
-        // a where a is NaN, as std::max(a, floor) has it.
-        x = x < floor ? floor : x;
-        const Doubles shifted = x * kSixteenOverLn2 + kShift;
-        const Doubles k = shifted - kShift;
-        const Doubles r = (x - k * kLn2Hi) - k * kLn2Lo;
-        const Words bits = __builtin_bit_cast(Words, shifted);
-        // The shuffles take the low four bits of each index: j.
-        const __m512i index = __builtin_bit_cast(__m512i, bits);
-        const Words scaleBits =
-            __builtin_bit_cast(Words, _mm512_permutex2var_epi64(__builtin_bit_cast(__m512i, scaleLow), index,
-                                                                __builtin_bit_cast(__m512i, scaleHigh)));
-        const Doubles scale = __builtin_bit_cast(Doubles, scaleBits + (bits << 48));
-        const Doubles tail = __builtin_bit_cast(
-            Doubles,
-            _mm512_permutex2var_pd(__builtin_bit_cast(__m512d, tailLow), index, __builtin_bit_cast(__m512d, tailHigh)));
-        const Doubles r2 = r * r, r4 = r2 * r2;
-        const Doubles tmp = ((tail + r) + r2 * (kC2 + r * kC3)) + r4 * ((kC4 + r * kC5) + r2 * (kC6 + r * kC7));
-        const Doubles result = (scale + scale * tmp) * kUnbias;
+        const ExpLanes8 result = expNonPositive8(x, floor);
         __builtin_memcpy(e + i, &result, sizeof result);
     }
     pointByPoint(a + i, e + i, count - i);

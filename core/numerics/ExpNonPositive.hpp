@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace lumetrax {
 
 namespace exp_table {
@@ -99,6 +103,40 @@ inline double expArgumentFloor() {
 inline double expNonPositive(double a, double floor) {
     return expInRange(std::max(a, floor));
 }
+
+#if defined(__x86_64__)
+// Eight lanes of expNonPositive, the same bits: the table is read by shuffles within registers.
+// For code compiled for AVX-512 (target "avx512f") with contraction off, where the products and
+// sums stay those of expInRange.
+typedef double ExpLanes8 __attribute__((vector_size(64)));
+[[gnu::target("avx512f"), gnu::always_inline]] inline ExpLanes8 expNonPositive8(ExpLanes8 x, ExpLanes8 floor) {
+    using namespace exp_table;
+    typedef std::uint64_t Words __attribute__((vector_size(64)));
+    Words scaleLow, scaleHigh;
+    ExpLanes8 tailLow, tailHigh;
+    __builtin_memcpy(&scaleLow, kScaleBits, sizeof scaleLow);
+    __builtin_memcpy(&scaleHigh, kScaleBits + 8, sizeof scaleHigh);
+    __builtin_memcpy(&tailLow, kTail, sizeof tailLow);
+    __builtin_memcpy(&tailHigh, kTail + 8, sizeof tailHigh);
+    // x where x is NaN, as std::max(x, floor) has it.
+    x = x < floor ? floor : x;
+    const ExpLanes8 shifted = x * kSixteenOverLn2 + kShift;
+    const ExpLanes8 k = shifted - kShift;
+    const ExpLanes8 r = (x - k * kLn2Hi) - k * kLn2Lo;
+    const Words bits = __builtin_bit_cast(Words, shifted);
+    // The shuffles take the low four bits of each index: j.
+    const __m512i index = __builtin_bit_cast(__m512i, bits);
+    const Words scaleBits = __builtin_bit_cast(
+        Words, _mm512_permutex2var_epi64(__builtin_bit_cast(__m512i, scaleLow), index, __builtin_bit_cast(__m512i, scaleHigh)));
+    const ExpLanes8 scale = __builtin_bit_cast(ExpLanes8, scaleBits + (bits << 48));
+    const ExpLanes8 tail = __builtin_bit_cast(
+        ExpLanes8,
+        _mm512_permutex2var_pd(__builtin_bit_cast(__m512d, tailLow), index, __builtin_bit_cast(__m512d, tailHigh)));
+    const ExpLanes8 r2 = r * r, r4 = r2 * r2;
+    const ExpLanes8 tmp = ((tail + r) + r2 * (kC2 + r * kC3)) + r4 * ((kC4 + r * kC5) + r2 * (kC6 + r * kC7));
+    return (scale + scale * tmp) * kUnbias;
+}
+#endif
 
 // e[i] = expNonPositive(a[i]) for i < count, the same bits; e may be a. The table is read by
 // shuffles within registers where the processor has eight lanes, which is what makes this cheaper

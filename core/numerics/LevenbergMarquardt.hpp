@@ -137,6 +137,13 @@ struct RunModel {
     std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> values,
                        std::span<double> partials)>
         valuesAndGradient = {};
+    // (x, y, p, lanes, roundingLanes): where set, the sums of a fused pass over a run of points
+    // (NormalSums' lanes, added in its order) from the model's values and partials at p without
+    // writing either, answering false (the lanes untouched) where it cannot; the minimiser then
+    // takes valuesAndGradient for that run. The same bits either way. Optional.
+    std::function<bool(std::span<const double> x, const double* y, std::span<const double> p, double* lanes,
+                       double* roundingLanes)>
+        fusedSums = {};
 };
 
 LeastSquaresSolution levenbergMarquardt(std::span<const double> x, std::span<const double> y,

@@ -136,45 +136,63 @@ public:
 
     // S(p) as sumOfSquares gives it, from the one pass that also gives the sums of the normal
     // equations at p, which are held aside: formJacobian at the same p then takes them instead of
-    // a pass of its own.
-    double sumOfSquaresWithJacobian(std::span<const double> p, Buffer& values) {
+    // a pass of its own. The model's values are written to `values` where one is given; without
+    // one they live only block by block in the cache, and the pass reads the points alone (no
+    // buffer as large as the data is filled, nor its pages faulted in). roundingOfLastSum() then
+    // tells what roundingOfSum would of those values.
+    double sumOfSquaresWithJacobian(std::span<const double> p, Buffer* values) {
         const std::size_t m = x_.size();
         ++passes_;
         TaskControl::check();
-        values.resize(memo_ ? 2 * m : m);
-        pendingSums_ = fusedPass(p, nullptr, values.data());
+        // Every ordinate 0: the data's size comes from the model's values, which are then kept.
+        Buffer own;
+        if (!values && !(dataSize_ > 0)) values = &own;
+        if (values) values->resize(memo_ ? 2 * m : m);
+        pendingSums_ = fusedPass(p, nullptr, values ? values->data() : nullptr);
+        lastRounding_ = 2 * std::numeric_limits<double>::epsilon() * pendingSums_.back();
+        pendingSums_.pop_back();
         pendingAt_.assign(p.begin(), p.end());
-        if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(values).first(m), 1.0);
+        if (!(dataSize_ > 0)) dataSize_ = rms(std::span<const double>(*values).first(m), 1.0);
         return pendingSums_[0];
     }
 
+    // roundingOfSum of the values of the last sumOfSquaresWithJacobian, summed piece by piece.
+    double roundingOfLastSum() const { return lastRounding_; }
+
     // Forward differences against the values at p, which the caller already holds (with the memo,
     // from sumOfSquares at the same p). The divisor is the step itself, not the difference of the
-    // two parameter values.
-    void formJacobian(std::span<const double> p, const Buffer& values) {
-        ++jacobianCount_;
-        if (exact()) {
-            // The Jacobian is held as the point it was taken at and the sums of its normal
-            // equations; it is written out only where something reads it (materialise).
-            if (!pendingAt_.empty() && std::equal(p.begin(), p.end(), pendingAt_.begin(), pendingAt_.end())) {
-                // Taken with the sum at this very p.
-                heldSums_.swap(pendingSums_);
-            } else {
-                ++passes_;
-                TaskControl::check();
-                heldSums_ = fusedPass(p, values.data(), nullptr);
-            }
-            pendingAt_.clear();
-            heldAt_.assign(p.begin(), p.end());
-            held_ = true;
-            sumsValid_ = true;
-            // The reach only gives the scales of the stop tests here (no differences are taken):
-            // the first Jacobian's serves.
-            if (jacobianCount_ == 1 ||
-                std::any_of(reach_.begin(), reach_.end(), [](double r) { return std::isnan(r); }))
-                learnReach();
+    // two parameter values. A model with exact derivatives needs no values held (`values` null):
+    // its pass then takes them at p itself.
+    void formJacobian(std::span<const double> p, const Buffer* held) {
+        if (!exact()) {
+            formDifferences(p, *held);
             return;
         }
+        ++jacobianCount_;
+        // The Jacobian is held as the point it was taken at and the sums of its normal
+        // equations; it is written out only where something reads it (materialise).
+        if (!pendingAt_.empty() && std::equal(p.begin(), p.end(), pendingAt_.begin(), pendingAt_.end())) {
+            // Taken with the sum at this very p.
+            heldSums_.swap(pendingSums_);
+        } else {
+            ++passes_;
+            TaskControl::check();
+            heldSums_ = fusedPass(p, held ? held->data() : nullptr, nullptr);
+            heldSums_.pop_back();
+        }
+        pendingAt_.clear();
+        heldAt_.assign(p.begin(), p.end());
+        held_ = true;
+        sumsValid_ = true;
+        // The reach only gives the scales of the stop tests here (no differences are taken):
+        // the first Jacobian's serves.
+        if (jacobianCount_ == 1 || std::any_of(reach_.begin(), reach_.end(), [](double r) { return std::isnan(r); }))
+            learnReach();
+    }
+
+    // formJacobian of a model without exact derivatives.
+    void formDifferences(std::span<const double> p, const Buffer& values) {
+        ++jacobianCount_;
         jacobian_->resize(x_.size() * n_);
         steps_.assign(n_, 0.0);
         // Whether a parameter's step came from its reach (it is small next to it), which was
@@ -266,12 +284,14 @@ public:
         return kStepShare * probe;
     }
 
-    // Jᵀr of the exact Jacobian at q with the residuals of `values` (taken at another point), into
+    // Jᵀr of the exact Jacobian at q with the residuals of the model at p (its values there held
+    // in `values`, or, where null, taken again block by block as a trial at p takes them), into
     // g: the sums of a pass at q, which leaves the Jacobian held (and its count) as it is.
-    void gradientAt(std::span<const double> q, const Buffer& values, std::vector<double>& g) {
+    void gradientAt(std::span<const double> q, std::span<const double> p, const Buffer* values,
+                    std::vector<double>& g) {
         ++passes_;
         TaskControl::check();
-        const std::vector<double> sums = fusedPass(q, values.data(), nullptr);
+        const std::vector<double> sums = fusedPass(q, values ? values->data() : nullptr, nullptr, values ? nullptr : &p);
         g.assign(n_, 0.0);
         for (std::size_t k = 0; k < n_; ++k) g[k] = sums[rowStart(k)];
     }
@@ -373,6 +393,9 @@ public:
             }
         }
     }
+
+    // Whether formNormal takes the sums of the pass that gave the Jacobian (and reads no values).
+    bool sumsHeld() const { return held_ && sumsValid_; }
 
     // A = JᵀJ and g = Jᵀr over the upper triangle, then mirrored, in the order of NormalSums, so that
     // helper threads change no sum.
@@ -492,15 +515,25 @@ private:
         return piece;
     }
 
-    // One piece of a fused pass, block by block: the model's partials (in a trial with its values,
-    // into `values`, the piece's own) and the piece's sums into `sums`. `given`: the values at p
-    // that the caller holds (for a Jacobian), indexed over all points; null in a trial.
+    // One piece of a fused pass, block by block: the model's partials at p and the piece's sums
+    // into `sums`, then Σ|y − f|·|f| (for roundingOfSum). The residuals are of `given`, the values
+    // at p the caller holds (indexed over all points); or, without those, of the model at
+    // `residualsAt` (values taken as a trial takes them, in the cache only); or, without either,
+    // of the model at p from the same pass, written to `values` (the piece's own) where given.
     void fusedPiece(std::span<const double> p, std::size_t begin, std::size_t count, const double* given,
-                    double* values, double* sums) const {
-        thread_local std::vector<double> partials;
+                    double* values, double* sums, const std::span<const double>* residualsAt) const {
+        thread_local std::vector<double> partials, blockValues, otherPartials;
         NormalSums acc(n_);
         const std::size_t block = blockPoints();
         partials.resize(block * n_);
+        // Sums alone: the model's own fused form, where it has one, over the whole piece.
+        if (!given && !values && !residualsAt && f_.fusedSums &&
+            f_.fusedSums(x_.subspan(begin, count), y_.data() + begin, p, acc.lanes(), acc.roundingLanes())) {
+            acc.finish(sums, sums + NormalSums::count(n_));
+            return;
+        }
+        if (!given) blockValues.resize(block);
+        if (residualsAt) otherPartials.resize(block * n_);
         for (std::size_t at = 0; at < count; at += block) {
             const std::size_t c = std::min(block, count - at);
             const std::span<const double> xs = x_.subspan(begin + at, c);
@@ -509,23 +542,33 @@ private:
             if (given) {
                 f_.gradient(xs, p, slopes);
                 acc.add(y, given + begin + at, partials.data(), c, c);
-            } else {
-                f_.valuesAndGradient(xs, p, std::span<double>(values + at, c), slopes);
-                acc.add(y, values + at, partials.data(), c, c);
+                continue;
             }
+            double* v = values ? values + at : blockValues.data();
+            if (residualsAt) {
+                f_.valuesAndGradient(xs, *residualsAt, std::span<double>(v, c),
+                                     std::span<double>(otherPartials.data(), c * n_));
+                f_.gradient(xs, p, slopes);
+            } else {
+                f_.valuesAndGradient(xs, p, std::span<double>(v, c), slopes);
+            }
+            acc.add(y, v, partials.data(), c, c);
+            acc.addRounding(y, v, c);
         }
-        acc.finish(sums);
+        acc.finish(sums, sums + NormalSums::count(n_));
     }
 
-    // The sums of a fused pass over every point (NormalSums::count entries), the pieces on the
-    // helpers where there are any; in a trial (`values` given) the model's values too.
-    std::vector<double> fusedPass(std::span<const double> p, const double* given, double* values) {
-        const std::size_t entries = NormalSums::count(n_);
+    // The sums of a fused pass over every point (NormalSums::count entries and the rounding sum
+    // last), the pieces on the helpers where there are any; in a trial (`values` given) the
+    // model's values too.
+    std::vector<double> fusedPass(std::span<const double> p, const double* given, double* values,
+                                  const std::span<const double>* residualsAt = nullptr) {
+        const std::size_t entries = NormalSums::count(n_) + 1;
         std::vector<double> total(entries, 0.0), sums(entries);
         if (!threaded()) {
             for (std::size_t piece = 0; piece < pieceCount(); ++piece) {
                 const auto [begin, count] = pieceBounds(piece);
-                fusedPiece(p, begin, count, given, values ? values + begin : nullptr, sums.data());
+                fusedPiece(p, begin, count, given, values ? values + begin : nullptr, sums.data(), residualsAt);
                 for (std::size_t e = 0; e < entries; ++e) total[e] += sums[e];
             }
             return total;
@@ -535,7 +578,8 @@ private:
         std::vector<double> pieceSums(pieceCount() * entries);
         sharePieces([&](std::size_t piece) {
             const auto [begin, count] = pieceBounds(piece);
-            fusedPiece(p, begin, count, given, values ? values + begin : nullptr, pieceSums.data() + piece * entries);
+            fusedPiece(p, begin, count, given, values ? values + begin : nullptr, pieceSums.data() + piece * entries,
+                       residualsAt);
         });
         for (std::size_t piece = 0; piece < pieceCount(); ++piece)
             for (std::size_t e = 0; e < entries; ++e) total[e] += pieceSums[piece * entries + e];
@@ -746,6 +790,7 @@ private:
     int passes_ = 0;
     std::vector<double> pendingSums_;  // the normal sums taken with a trial's sum
     std::vector<double> pendingAt_;    // at these parameters (empty: none held)
+    double lastRounding_ = 0;          // roundingOfSum of the last trial's values
     // The exact Jacobian held but not written out: its point and the sums of its normal equations
     // (while its columns are unscaled).
     bool held_ = false;

@@ -4,6 +4,8 @@
 #include "core/numerics/minimiser/NormalSums.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "core/numerics/VectorLanes.hpp"
@@ -130,6 +132,22 @@ template <std::size_t N>
     }
 }
 
+// Σ|y − v|·|v| in four lanes.
+[[gnu::always_inline]] inline void rounding(const double* y, const double* v, std::size_t c, double* lanes) {
+    Lanes acc;
+    std::memcpy(&acc, lanes, sizeof acc);
+    std::size_t i = 0;
+    for (; i + 4 <= c; i += 4) {
+        Lanes vy, vv;
+        std::memcpy(&vy, y + i, sizeof vy);
+        std::memcpy(&vv, v + i, sizeof vv);
+        const Lanes vr = vy - vv;
+        acc += (vr < 0 ? -vr : vr) * (vv < 0 ? -vv : vv);
+    }
+    std::memcpy(lanes, &acc, sizeof acc);
+    for (; i < c; ++i) lanes[i % 4] += std::fabs(y[i] - v[i]) * std::fabs(v[i]);
+}
+
 // With more than five parameters the residuals are taken into `r` (c entries of scratch) first.
 [[gnu::always_inline]] inline void anyBlock(std::size_t n, const double* y, const double* v, const double* j,
                                             std::size_t stride, std::size_t c, double* r, double* lanes) {
@@ -178,6 +196,14 @@ void squaresPlain(const double* y, const double* v, std::size_t c, double* lanes
     squares(y, v, c, lanes);
 }
 
+void roundingPlain(const double* y, const double* v, std::size_t c, double* lanes) {
+    rounding(y, v, c, lanes);
+}
+
+[[gnu::target("avx2")]] void roundingWide(const double* y, const double* v, std::size_t c, double* lanes) {
+    rounding(y, v, c, lanes);
+}
+
 bool wide() {
     return vectorLanes() >= 4;
 }
@@ -206,13 +232,22 @@ void NormalSums::addSquares(const double* y, const double* v, std::size_t c) {
         squaresPlain(y, v, c, lanes_.data());
 }
 
-void NormalSums::finish(double* out) {
+void NormalSums::addRounding(const double* y, const double* v, std::size_t c) {
+    if (wide())
+        roundingWide(y, v, c, roundingLanes_);
+    else
+        roundingPlain(y, v, c, roundingLanes_);
+}
+
+void NormalSums::finish(double* out, double* rounding) {
     const std::size_t entries = count(n_);
     for (std::size_t e = 0; e < entries; ++e) {
         const double* l = lanes_.data() + 4 * e;
         out[e] = (l[0] + l[1]) + (l[2] + l[3]);
     }
     std::fill(lanes_.begin(), lanes_.end(), 0.0);
+    if (rounding) *rounding = (roundingLanes_[0] + roundingLanes_[1]) + (roundingLanes_[2] + roundingLanes_[3]);
+    std::fill(std::begin(roundingLanes_), std::end(roundingLanes_), 0.0);
 }
 
 }  // namespace lumetrax::Fitter::minimiser

@@ -24,12 +24,23 @@ public:
     // Σ(y − v)² alone, for a pass without partials.
     void addSquares(const double* y, const double* v, std::size_t c);
 
-    // The piece's sums into `out` (count(n) entries), and the lanes cleared for the next piece.
-    void finish(double* out);
+    // Σ|y − v|·|v| alone, the sum by which rounding the values moves Σr² (a unit in the last place
+    // of each value moves it by twice that many units of 1), in lanes of its own.
+    void addRounding(const double* y, const double* v, std::size_t c);
+
+    // The lanes themselves (4·count(n) doubles, sum e at 4e … 4e + 3) and those of addRounding, for a
+    // model that adds a run's products in this order itself (RunModel::fusedSums).
+    double* lanes() { return lanes_.data(); }
+    double* roundingLanes() { return roundingLanes_; }
+
+    // The piece's sums into `out` (count(n) entries) and, where given, that of addRounding into
+    // `rounding`; the lanes cleared for the next piece.
+    void finish(double* out, double* rounding = nullptr);
 
 private:
     std::size_t n_;
     std::vector<double> lanes_;
+    double roundingLanes_[4] = {0, 0, 0, 0};
     std::vector<double> residuals_;  // a block's, with more than five parameters
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/model/TaskControl.hpp"
 #include "core/numerics/minimiser/Search.hpp"
@@ -18,9 +19,31 @@ Search::Search(LeastSquaresProblem& problem, std::span<const double> p0, std::sp
     for (std::size_t k = 0; k < n_; ++k) p_[k] = inBox(k, p_[k]);
     // Where the model gives its Jacobian with its values, the start's comes in the same pass, and
     // the first iteration takes it: one pass of the model over the data fewer.
-    s_ = problem_.jacobianWithSum() ? problem_.sumOfSquaresWithJacobian(p_, values_)
-                                    : problem_.sumOfSquares(p_, values_);
+    if (problem_.jacobianWithSum()) {
+        s_ = problem_.sumOfSquaresWithJacobian(p_, nullptr);
+        rounding_ = problem_.roundingOfLastSum();
+    } else {
+        s_ = problem_.sumOfSquares(p_, values_);
+        valuesHeld_ = true;
+    }
     if (!std::isfinite(s_)) throw FitError::didNotConverge();
+}
+
+void Search::ensureValues() {
+    if (valuesHeld_) return;
+    problem_.sumOfSquares(p_, values_);
+    valuesHeld_ = true;
+}
+
+double Search::roundingAtP() {
+    if (!valuesHeld_ && !std::isnan(rounding_)) return rounding_;
+    ensureValues();
+    return problem_.roundingOfSum(values_);
+}
+
+void Search::formJacobianAtP() {
+    if (!problem_.exact()) ensureValues();
+    problem_.formJacobian(p_, valuesHeld_ ? &values_ : nullptr);
 }
 
 Stop Search::judged(bool& moved) {
@@ -84,6 +107,8 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
         smallStep_ = improvement <= kRelativeTolerance * trialSum_ || trialSum_ <= exactSum();
         p_.swap(trial_);
         values_.swap(trialValues_);
+        std::swap(valuesHeld_, trialHeld_);
+        rounding_ = trialRounding_;
         s_ = trialSum_;
     }
 }
@@ -91,7 +116,7 @@ Stop Search::run(int maxIterations, bool judgeAtCap) {
 // The Jacobian, normal matrix and gradient at p, the scales of the trust region, and the trial
 // system factorised.
 void Search::formAtP() {
-    problem_.formJacobian(p_, values_);
+    formJacobianAtP();
     jacobianCount_ = problem_.jacobianCount();
     formScaledNormal();
     factoriseAtP();
@@ -184,12 +209,15 @@ void Search::factoriseAtP() {
 // leave the range of doubles (or vanish in it) are scaled and the sums formed again; every
 // other column stays as it is, bit for bit.
 void Search::formScaledNormal() {
+    if (!problem_.sumsHeld()) ensureValues();
     problem_.formNormal(values_, a_, g_);
     columns_.assign(n_, 1.0);
     std::vector<std::size_t> outOfRange;
     for (std::size_t k = 0; k < n_; ++k)
         if (!(a_[k][k] >= 0x1p-512 && a_[k][k] <= 0x1p512)) outOfRange.push_back(k);
     if (!outOfRange.empty()) {
+        // The sums are taken again from the Jacobian written out and the values at p.
+        ensureValues();
         problem_.scaleColumns(outOfRange, columns_);
         problem_.formNormal(values_, a_, g_);
     }
@@ -243,8 +271,15 @@ bool Search::tryRegionStep() {
         for (std::size_t k = 0; k < n_; ++k) trial_[k] = inBox(k, p_[k] + delta_[k] / columns_[k]);
         // Most trials of the region are accepted: where the model can, their Jacobian comes with
         // their sum, and the next iteration takes it.
-        trialSum_ = problem_.jacobianWithSum() ? problem_.sumOfSquaresWithJacobian(trial_, trialValues_)
-                                               : problem_.sumOfSquares(trial_, trialValues_);
+        if (problem_.jacobianWithSum()) {
+            trialSum_ = problem_.sumOfSquaresWithJacobian(trial_, nullptr);
+            trialHeld_ = false;
+            trialRounding_ = problem_.roundingOfLastSum();
+        } else {
+            trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
+            trialHeld_ = true;
+            trialRounding_ = NAN;
+        }
         const bool comparable = std::isfinite(trialSum_) && trialSum_ < 100 * s_;
         const double actual = comparable ? s_ - trialSum_ : -s_;
         const double ratio = predicted > 0 ? actual / predicted : 0;

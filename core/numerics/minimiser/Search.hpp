@@ -5,6 +5,7 @@
 // included), SearchCovariance.cpp the result.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,12 @@ private:
     enum class Saddle { none, left, stuck };
 
     void formAtP();
+    // The Jacobian at p (its values there are taken first where the model has no exact derivatives).
+    void formJacobianAtP();
+    // values_ made to hold the model's values at p, with a pass of its own where they were not kept.
+    void ensureValues();
+    // roundingOfSum at p, from the pass that gave the sum where it was summed there.
+    double roundingAtP();
     // The normal matrix and gradient the steps are solved from: a_ and g_, with every parameter
     // on a bound whose descent leads out of the box held there (its row and column taken out).
     void holdAtBounds();
@@ -83,7 +90,11 @@ private:
     std::size_t n_;
     std::span<const ParameterBounds> bounds_;
     std::vector<double> p_;
-    Buffer values_;  // f(x_i, p) at the current p
+    // f(x_i, p) at the current p, where valuesHeld_: a search whose model gives its Jacobian with its
+    // sum keeps no values (the passes read the points alone) until something reads them whole.
+    Buffer values_;
+    bool valuesHeld_ = false;
+    double rounding_ = NAN;  // roundingOfSum at p where the pass of the sum gave it, else NaN
     double s_ = 0;
     std::optional<double> exactSum_;  // taken when first needed
     // The count of the problem's Jacobian formed at p by this search, and of its central one.
@@ -99,6 +110,8 @@ private:
 
     std::vector<double> trial_;
     Buffer trialValues_;
+    bool trialHeld_ = false;
+    double trialRounding_ = NAN;
     double trialSum_ = 0;
     std::vector<double> probe_, delta_;
     Buffer probeValues_, along_;

@@ -47,7 +47,7 @@ void Search::formCentralAtP() {
     if (centralCount_ && *centralCount_ == problem_.jacobianCount()) return;
     if (jacobianCount_ != problem_.jacobianCount()) {
         // Another search of this problem has formed its own Jacobian since.
-        problem_.formJacobian(p_, values_);
+        formJacobianAtP();
         jacobianCount_ = problem_.jacobianCount();
         formScaledNormal();
     }
@@ -56,6 +56,7 @@ void Search::formCentralAtP() {
         centralCount_ = problem_.jacobianCount();
         return;
     }
+    ensureValues();
     std::vector<bool> keep(n_, false);
     for (std::size_t k = 0; k < n_ && k < bounds_.size(); ++k) {
         const double h = problem_.steps()[k];

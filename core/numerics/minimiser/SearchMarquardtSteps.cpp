@@ -22,6 +22,7 @@ bool Search::tryDampedStep() {
         if (delta && coupled_) {
             // Geodesic acceleration (Transtrum and Sethna 2012): the second directional
             // derivative of the model along the step bends it along a curved valley.
+            ensureValues();
             for (std::size_t k = 0; k < n_; ++k) probe_[k] = p_[k] + kProbe * (*delta)[k];
             problem_.sumOfSquares(probe_, probeValues_);
             for (std::size_t k = 0; k < n_; ++k) probe_[k] = (*delta)[k] * columns_[k];
@@ -48,6 +49,8 @@ bool Search::tryDampedStep() {
         if (delta) {
             for (std::size_t k = 0; k < n_; ++k) trial_[k] = inBox(k, p_[k] + (*delta)[k]);
             trialSum_ = problem_.sumOfSquares(trial_, trialValues_);
+            trialHeld_ = true;
+            trialRounding_ = NAN;
             // A decrease of a few units in the last place of the sum is rounding, not progress.
             if (std::isfinite(trialSum_) && trialSum_ < s_ * (1 - kSumUlps * std::numeric_limits<double>::epsilon())) {
                 if (coupled_) {

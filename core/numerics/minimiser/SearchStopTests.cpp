@@ -46,7 +46,7 @@ bool Search::atMinimum() {
     // linearised model predicts within it is none (a near-exact fit of an ill-conditioned
     // model, whose every direction is lost in it).
     const double remaining = share(held);
-    if (!(remaining <= kOptimality || remaining <= kOptimality + kModelUlps * problem_.roundingOfSum(values_) / s_))
+    if (!(remaining <= kOptimality || remaining <= kOptimality + kModelUlps * roundingAtP() / s_))
         return false;
     // Flat to first order, but along a direction the model no longer depends on: parameters that ran
     // off until their effects cancel (two equal decays of opposite huge amplitudes, a peak moved far
@@ -156,7 +156,7 @@ Search::Saddle Search::leaveSaddle() {
         std::copy(p_.begin(), p_.end(), probe_.begin());
         for (std::size_t r = 0; r < f; ++r) probe_[free[r]] += t * directions[c][r] / d_[free[r]];
         // Jᵀr there with the residuals at p, leaving the Jacobian at p held for the result.
-        problem_.gradientAt(probe_, values_, moved);
+        problem_.gradientAt(probe_, p_, valuesHeld_ ? &values_ : nullptr, moved);
         for (std::size_t r = 0; r < f; ++r) {
             const std::size_t k = free[r];
             double av = 0;
@@ -197,6 +197,8 @@ Search::Saddle Search::leaveSaddle() {
                 ++escapes_;
                 std::copy(probe_.begin(), probe_.end(), p_.begin());
                 values_.swap(probeValues_);
+                valuesHeld_ = true;
+                rounding_ = NAN;
                 s_ = sum;
                 return Saddle::left;
             }

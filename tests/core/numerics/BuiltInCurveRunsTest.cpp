@@ -16,6 +16,7 @@
 #include "core/numerics/CustomFit.hpp"
 #include "core/numerics/VectorLanes.hpp"
 #include "core/numerics/minimiser/HelperThreads.hpp"
+#include "core/numerics/minimiser/NormalSums.hpp"
 
 using namespace lumetrax;
 
@@ -231,6 +232,59 @@ TEST(BuiltInCurveRuns, EveryLaneWidthGivesTheSameBits) {
             first = got;
         else
             EXPECT_EQ(got, first) << lanes << " lanes";
+    }
+}
+
+// The sums a fused pass takes straight from the closed form are those of the curve's values and
+// partials summed by NormalSums, bit for bit, for runs of every length modulo 8 (the lanes' tails)
+// and on top of sums already in the lanes; where a value or partial is not finite the form refuses
+// and leaves the lanes as they were. The form exists only with eight lanes: elsewhere it refuses.
+TEST(BuiltInCurveRuns, FusedSumsGiveTheBitsOfTheRunsSummed) {
+    using Fitter::minimiser::NormalSums;
+    const auto curve = Fitter::builtInCurve(libraryModel("Gauss"));
+    ASSERT_TRUE(curve);
+    const std::vector<double> p{0.3, 1e3 + 2.1, 0.4, 7};
+    const std::size_t n = p.size(), entries = NormalSums::count(n);
+    for (const std::size_t count : {1, 3, 4, 7, 8, 9, 15, 16, 203, 4096}) {
+        std::vector<double> x(count), y(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = 1e3 + 0.003 * static_cast<double>(i) * (i % 3 == 0 ? 1.7 : 1);
+            y[i] = 0.2 + std::sin(0.37 * static_cast<double>(i));
+        }
+        // The same run twice, so that the second adds to lanes that hold sums.
+        NormalSums reference(n);
+        std::vector<double> values(count), partials(n * count);
+        ASSERT_TRUE(Fitter::builtInCurveRun(*curve, x.data(), p, count, values.data(), partials.data()));
+        for (int round = 0; round < 2; ++round) {
+            reference.add(y.data(), values.data(), partials.data(), count, count);
+            reference.addRounding(y.data(), values.data(), count);
+        }
+        std::vector<double> expected(entries + 1);
+        reference.finish(expected.data(), &expected[entries]);
+
+        NormalSums fused(n);
+        bool taken = true;
+        for (int round = 0; round < 2; ++round)
+            taken = taken && Fitter::builtInCurveSums(*curve, x.data(), y.data(), p, count, fused.lanes(),
+                                                      fused.roundingLanes());
+        if (Fitter::vectorLanes() < 8) {
+            EXPECT_FALSE(taken);
+            continue;
+        }
+        ASSERT_TRUE(taken) << count << " points";
+        std::vector<double> got(entries + 1);
+        fused.finish(got.data(), &got[entries]);
+        for (std::size_t e = 0; e <= entries; ++e)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[e]), std::bit_cast<std::uint64_t>(expected[e]))
+                << count << " points, sum " << e << ": " << got[e] << " against " << expected[e];
+
+        // A width of 0 divides by 0: nothing is added.
+        std::vector<double> before(fused.lanes(), fused.lanes() + 4 * entries);
+        for (std::size_t e = 0; e < before.size(); ++e) fused.lanes()[e] = static_cast<double>(e);
+        before.assign(fused.lanes(), fused.lanes() + 4 * entries);
+        EXPECT_FALSE(Fitter::builtInCurveSums(*curve, x.data(), y.data(), std::vector<double>{0.3, 1e3, 0, 7}, count,
+                                              fused.lanes(), fused.roundingLanes()));
+        EXPECT_EQ(std::vector<double>(fused.lanes(), fused.lanes() + 4 * entries), before);
     }
 }
 
