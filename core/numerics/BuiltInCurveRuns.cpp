@@ -362,51 +362,19 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
 }
 
 #if defined(__x86_64__)
-// The Gauss sums eight points at a time. The values and partials are gauss<true>'s, the same
-// products in the same order; each sum takes its four lanes' products for the first four points
-// and then for the next four, as NormalSums does group by group.
+// The Gauss sums eight points at a time, each sum's eight lanes in one register. The values and
+// partials are gauss<true>'s, the same products in the same order.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
-typedef double Eight __attribute__((vector_size(64)));
-typedef double Four __attribute__((vector_size(32)));
-
-// Lanes 0 … 3 and 4 … 7 of v.
-[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline Four low(Eight v) {
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline Four high(Eight v) {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-
-// One group of four points of the Gauss sums: r, the value and the partials g1 … g3 (g0 = 1).
-[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void addGauss(Four* acc, Four r, Four value, Four g1,
-                                                                            Four g2, Four g3) {
-    acc[0] += r * r;
-    acc[1] += r;  // 1·r
-    acc[2] += Four{} + 1.0;
-    acc[3] += g1;
-    acc[4] += g2;
-    acc[5] += g3;
-    acc[6] += g1 * r;
-    acc[7] += g1 * g1;
-    acc[8] += g1 * g2;
-    acc[9] += g1 * g3;
-    acc[10] += g2 * r;
-    acc[11] += g2 * g2;
-    acc[12] += g2 * g3;
-    acc[13] += g3 * r;
-    acc[14] += g3 * g3;
-    acc[15] += (r < 0 ? -r : r) * (value < 0 ? -value : value);
-}
-
 [[gnu::target("avx512f,avx512vl")]] bool gaussSums(In x, In y, std::span<const double> p, std::size_t count,
                                                    double* lanes, double* roundingLanes) {
+    typedef double Eight __attribute__((vector_size(64)));
     constexpr int kEntries = 15;
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
     const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
-    Four acc[kEntries + 1];
-    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(&acc[e], lanes + 4 * e, sizeof(Four));
-    __builtin_memcpy(&acc[kEntries], roundingLanes, sizeof(Four));
+    Eight acc[kEntries + 1];
+    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(&acc[e], lanes + 8 * e, sizeof(Eight));
+    __builtin_memcpy(&acc[kEntries], roundingLanes, sizeof(Eight));
     const Eight floor = Eight{} + expArgumentFloor();
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -418,13 +386,28 @@ typedef double Four __attribute__((vector_size(32)));
         const Eight he = height * e;
         const Eight value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
         const Eight r = vy - value;
-        addGauss(acc, low(r), low(value), low(g1), low(g2), low(g3));
-        addGauss(acc, high(r), high(value), high(g1), high(g2), high(g3));
+        // NormalSums' order with g0 = 1 (whose products are the other factor itself).
+        acc[0] += r * r;
+        acc[1] += r;
+        acc[2] += Eight{} + 1.0;
+        acc[3] += g1;
+        acc[4] += g2;
+        acc[5] += g3;
+        acc[6] += g1 * r;
+        acc[7] += g1 * g1;
+        acc[8] += g1 * g2;
+        acc[9] += g1 * g3;
+        acc[10] += g2 * r;
+        acc[11] += g2 * g2;
+        acc[12] += g2 * g3;
+        acc[13] += g3 * r;
+        acc[14] += g3 * g3;
+        acc[15] += (r < 0 ? -r : r) * (value < 0 ? -value : value);
     }
-    double tail[kEntries + 1][4];
+    double tail[kEntries + 1][8];
     __builtin_memcpy(tail, acc, sizeof tail);
     for (; i < count; ++i) {
-        const std::size_t q = i % 4;
+        const std::size_t q = i % 8;
         const double u = (x[i] - xc) * over;
         const double e = expNonPositive(-2 * (u * u), floor[0]);
         const double he = height * e;
@@ -437,9 +420,9 @@ typedef double Four __attribute__((vector_size(32)));
     }
     std::uint64_t bad = 0;
     for (int s = 0; s <= kEntries; ++s)
-        for (int q = 0; q < 4; ++q) bad |= notFinite(tail[s][q]);
+        for (int q = 0; q < 8; ++q) bad |= notFinite(tail[s][q]);
     if (bad) return false;
-    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(lanes + 4 * e, tail[e], sizeof tail[e]);
+    for (int e = 0; e < kEntries; ++e) __builtin_memcpy(lanes + 8 * e, tail[e], sizeof tail[e]);
     __builtin_memcpy(roundingLanes, tail[kEntries], sizeof tail[kEntries]);
     return true;
 }

@@ -28,8 +28,8 @@ bool builtInCurveRun(BuiltInCurve curve, const double* x, std::span<const double
                      double* partials);
 
 // The sums of the minimiser's fused pass over a run of points (NormalSums' lanes, added to `lanes`
-// and `roundingLanes` in its order: Σr², then per k the row Jᵀr_k, JᵀJ_kk … JᵀJ_k,n−1, each in four
-// lanes by the point's place modulo 4, and Σ|r|·|f|) straight from the closed form, the values and
+// and `roundingLanes` in its order: Σr², then per k the row Jᵀr_k, JᵀJ_kk … JᵀJ_k,n−1, each in eight
+// lanes by the point's place modulo 8, and Σ|r|·|f|) straight from the closed form, the values and
 // partials kept in registers: the same bits as the values and partials of builtInCurveRun summed
 // by NormalSums. False, with the lanes left as they were, where this form is not had (for this
 // curve or on this processor) or a sum is not finite; the caller then takes the runs.

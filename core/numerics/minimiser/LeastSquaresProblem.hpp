@@ -517,12 +517,12 @@ private:
 
     // One piece of a fused pass, block by block: the model's partials at p and the piece's sums
     // into `sums`, then Σ|y − f|·|f| (for roundingOfSum). The residuals are of `given`, the values
-    // at p the caller holds (indexed over all points); or, without those, of the model at
-    // `residualsAt` (values taken as a trial takes them, in the cache only); or, without either,
+    // at p the caller holds (indexed over all points); or, without those, of the model's values
+    // alone at `residualsAt` (in the cache only); or, without either,
     // of the model at p from the same pass, written to `values` (the piece's own) where given.
     void fusedPiece(std::span<const double> p, std::size_t begin, std::size_t count, const double* given,
                     double* values, double* sums, const std::span<const double>* residualsAt) const {
-        thread_local std::vector<double> partials, blockValues, otherPartials;
+        thread_local std::vector<double> partials, blockValues;
         NormalSums acc(n_);
         const std::size_t block = blockPoints();
         partials.resize(block * n_);
@@ -533,7 +533,6 @@ private:
             return;
         }
         if (!given) blockValues.resize(block);
-        if (residualsAt) otherPartials.resize(block * n_);
         for (std::size_t at = 0; at < count; at += block) {
             const std::size_t c = std::min(block, count - at);
             const std::span<const double> xs = x_.subspan(begin + at, c);
@@ -546,14 +545,15 @@ private:
             }
             double* v = values ? values + at : blockValues.data();
             if (residualsAt) {
-                f_.valuesAndGradient(xs, *residualsAt, std::span<double>(v, c),
-                                     std::span<double>(otherPartials.data(), c * n_));
+                thread_local std::vector<double> blockMemo;
+                blockMemo.resize(memo_ ? c : 0);
+                f_.values(xs, *residualsAt, std::span<double>(v, c), blockMemo);
                 f_.gradient(xs, p, slopes);
             } else {
                 f_.valuesAndGradient(xs, p, std::span<double>(v, c), slopes);
             }
             acc.add(y, v, partials.data(), c, c);
-            acc.addRounding(y, v, c);
+            if (!residualsAt) acc.addRounding(y, v, c);
         }
         acc.finish(sums, sums + NormalSums::count(n_));
     }

@@ -1,11 +1,12 @@
 // The lane sums of a pass. The products and sums of each lane are the same plain multiplications
-// and additions on every processor (no fused multiply-add), so the wide road taken where the
-// processor has AVX2 gives the bits of the narrow one.
+// and additions on every processor (no fused multiply-add), so the wide roads taken where the
+// processor has AVX2 or AVX-512 give the bits of the narrow one.
 #include "core/numerics/minimiser/NormalSums.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <cstdint>
 #include <cstring>
 
 #include "core/numerics/VectorLanes.hpp"
@@ -14,36 +15,49 @@ namespace lumetrax::Fitter::minimiser {
 
 namespace {
 
-// Four doubles side by side: one register where the processor has AVX2, two otherwise.
-typedef double Lanes __attribute__((vector_size(32)));
+// The registers of a road: eight doubles where the processor has AVX-512, four with AVX2 (and
+// two halves of four otherwise). A road whose register holds fewer than the eight lanes of a sum
+// goes over a block once per part of the lanes, each pass taking those lanes of every group of
+// eight points, so that its sums stay in registers; every lane adds the same products in the same
+// order on every road.
+typedef double Eight __attribute__((vector_size(64)));
+typedef double Four __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = NormalSums::kLanes;
+template <class V>
+constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
 
-// Σ a·b_t over c points for t < T, each in four lanes (lanes[4t + q] for points ≡ q mod 4): one
+template <class V>
+[[gnu::always_inline]] inline V load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Σ a·b_t over c points for t < T, each in eight lanes (lanes[8t + q] for points ≡ q mod 8): one
 // load of a serves T sums.
-template <int T>
+template <class V, int T>
 [[gnu::always_inline]] inline void tile(const double* a, const double* const* b, std::size_t c, double* lanes) {
-    Lanes acc[T];
-    for (int t = 0; t < T; ++t) std::memcpy(&acc[t], lanes + 4 * t, sizeof(Lanes));
-    std::size_t i = 0;
-    for (; i + 4 <= c; i += 4) {
-        Lanes va;
-        std::memcpy(&va, a + i, sizeof va);
-        for (int t = 0; t < T; ++t) {
-            Lanes vb;
-            std::memcpy(&vb, b[t] + i, sizeof vb);
-            acc[t] += va * vb;
+    const std::size_t whole = c / kLanes * kLanes;
+    for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
+        V acc[T];
+        for (int t = 0; t < T; ++t) acc[t] = load<V>(lanes + kLanes * t + g);
+        for (std::size_t i = g; i < whole; i += kLanes) {
+            const V va = load<V>(a + i);
+            for (int t = 0; t < T; ++t) acc[t] += va * load<V>(b[t] + i);
         }
+        for (int t = 0; t < T; ++t) std::memcpy(lanes + kLanes * t + g, &acc[t], sizeof(V));
     }
-    for (int t = 0; t < T; ++t) std::memcpy(lanes + 4 * t, &acc[t], sizeof(Lanes));
-    for (; i < c; ++i)
-        for (int t = 0; t < T; ++t) lanes[4 * t + i % 4] += a[i] * b[t][i];
+    for (std::size_t i = whole; i < c; ++i)
+        for (int t = 0; t < T; ++t) lanes[kLanes * t + i % kLanes] += a[i] * b[t][i];
 }
 
 // The sums of one block: Σr², then per k the row g_k, A_kk … A_k,n−1 (a = j_k, b = r, j_k, …).
+template <class V>
 [[gnu::always_inline]] inline void block(std::size_t n, const double* r, const double* j, std::size_t stride,
                                          std::size_t c, double* lanes) {
     const double* rr[1] = {r};
-    tile<1>(r, rr, c, lanes);
-    lanes += 4;
+    tile<V, 1>(r, rr, c, lanes);
+    lanes += kLanes;
     const double* b[4];
     for (std::size_t k = 0; k < n; ++k) {
         const double* a = j + k * stride;
@@ -53,129 +67,135 @@ template <int T>
         const auto column = [&](std::size_t at) { return at == 0 ? r : j + (k + at - 1) * stride; };
         for (; e + 4 <= row; e += 4) {
             for (int t = 0; t < 4; ++t) b[t] = column(e + static_cast<std::size_t>(t));
-            tile<4>(a, b, c, lanes + 4 * e);
+            tile<V, 4>(a, b, c, lanes + kLanes * e);
         }
         switch (row - e) {
             case 3:
                 for (int t = 0; t < 3; ++t) b[t] = column(e + static_cast<std::size_t>(t));
-                tile<3>(a, b, c, lanes + 4 * e);
+                tile<V, 3>(a, b, c, lanes + kLanes * e);
                 break;
             case 2:
                 for (int t = 0; t < 2; ++t) b[t] = column(e + static_cast<std::size_t>(t));
-                tile<2>(a, b, c, lanes + 4 * e);
+                tile<V, 2>(a, b, c, lanes + kLanes * e);
                 break;
             case 1:
                 b[0] = column(e);
-                tile<1>(a, b, c, lanes + 4 * e);
+                tile<V, 1>(a, b, c, lanes + kLanes * e);
                 break;
             default:
                 break;
         }
-        lanes += 4 * row;
+        lanes += kLanes * row;
     }
 }
 
-// The same sums for a few parameters, every one at once: each group of four points is loaded once
-// and serves every sum, and the sums' chains of additions run side by side rather than four at a
+// The same sums for a few parameters, every one at once: each group of points is loaded once and
+// serves every sum, and the sums' chains of additions run side by side rather than four at a
 // time. Each lane still adds the same products in the same order as block's. The residuals are
 // taken here, y − v, as the caller would have taken them.
-template <std::size_t N>
+template <class V, std::size_t N>
 [[gnu::always_inline]] inline void blockAtOnce(const double* y, const double* v, const double* j, std::size_t stride,
                                                std::size_t c, double* lanes) {
     constexpr std::size_t kEntries = 1 + N + N * (N + 1) / 2;
-    Lanes acc[kEntries];
-    for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(&acc[e], lanes + 4 * e, sizeof(Lanes));
-    std::size_t i = 0;
-    for (; i + 4 <= c; i += 4) {
-        Lanes vy, vv, column[N];
-        std::memcpy(&vy, y + i, sizeof vy);
-        std::memcpy(&vv, v + i, sizeof vv);
-        const Lanes vr = vy - vv;
-        for (std::size_t k = 0; k < N; ++k) std::memcpy(&column[k], j + k * stride + i, sizeof(Lanes));
-        std::size_t e = 0;
-        acc[e++] += vr * vr;
-        for (std::size_t k = 0; k < N; ++k) {
-            acc[e++] += column[k] * vr;
-            for (std::size_t l = k; l < N; ++l) acc[e++] += column[k] * column[l];
+    const std::size_t whole = c / kLanes * kLanes;
+    for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
+        V acc[kEntries];
+        for (std::size_t e = 0; e < kEntries; ++e) acc[e] = load<V>(lanes + kLanes * e + g);
+        for (std::size_t i = g; i < whole; i += kLanes) {
+            const V vr = load<V>(y + i) - load<V>(v + i);
+            V column[N];
+            for (std::size_t k = 0; k < N; ++k) column[k] = load<V>(j + k * stride + i);
+            std::size_t e = 0;
+            acc[e++] += vr * vr;
+            for (std::size_t k = 0; k < N; ++k) {
+                acc[e++] += column[k] * vr;
+                for (std::size_t l = k; l < N; ++l) acc[e++] += column[k] * column[l];
+            }
         }
+        for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(lanes + kLanes * e + g, &acc[e], sizeof(V));
     }
-    for (std::size_t e = 0; e < kEntries; ++e) std::memcpy(lanes + 4 * e, &acc[e], sizeof(Lanes));
-    for (; i < c; ++i) {
-        const std::size_t q = i % 4;
+    for (std::size_t i = whole; i < c; ++i) {
+        const std::size_t q = i % kLanes;
         const double r = y[i] - v[i];
         std::size_t e = 0;
-        lanes[4 * e++ + q] += r * r;
+        lanes[kLanes * e++ + q] += r * r;
         for (std::size_t k = 0; k < N; ++k) {
             const double a = j[k * stride + i];
-            lanes[4 * e++ + q] += a * r;
-            for (std::size_t l = k; l < N; ++l) lanes[4 * e++ + q] += a * j[l * stride + i];
+            lanes[kLanes * e++ + q] += a * r;
+            for (std::size_t l = k; l < N; ++l) lanes[kLanes * e++ + q] += a * j[l * stride + i];
         }
     }
 }
 
 // Σ(y − v)² alone, in the lanes of the others.
+template <class V>
 [[gnu::always_inline]] inline void squares(const double* y, const double* v, std::size_t c, double* lanes) {
-    Lanes acc;
-    std::memcpy(&acc, lanes, sizeof acc);
-    std::size_t i = 0;
-    for (; i + 4 <= c; i += 4) {
-        Lanes vy, vv;
-        std::memcpy(&vy, y + i, sizeof vy);
-        std::memcpy(&vv, v + i, sizeof vv);
-        const Lanes vr = vy - vv;
-        acc += vr * vr;
+    const std::size_t whole = c / kLanes * kLanes;
+    for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
+        V acc = load<V>(lanes + g);
+        for (std::size_t i = g; i < whole; i += kLanes) {
+            const V vr = load<V>(y + i) - load<V>(v + i);
+            acc += vr * vr;
+        }
+        std::memcpy(lanes + g, &acc, sizeof acc);
     }
-    std::memcpy(lanes, &acc, sizeof acc);
-    for (; i < c; ++i) {
+    for (std::size_t i = whole; i < c; ++i) {
         const double r = y[i] - v[i];
-        lanes[i % 4] += r * r;
+        lanes[i % kLanes] += r * r;
     }
 }
 
-// Σ|y − v|·|v| in four lanes.
+// |v| lane by lane, by its sign bit cleared (a select would not vectorise on every road).
+template <class V>
+[[gnu::always_inline]] inline V magnitude(V v) {
+    typedef std::uint64_t Words __attribute__((vector_size(sizeof(V))));
+    return __builtin_bit_cast(V, __builtin_bit_cast(Words, v) & 0x7fffffffffffffff);
+}
+
+// Σ|y − v|·|v| in eight lanes.
+template <class V>
 [[gnu::always_inline]] inline void rounding(const double* y, const double* v, std::size_t c, double* lanes) {
-    Lanes acc;
-    std::memcpy(&acc, lanes, sizeof acc);
-    std::size_t i = 0;
-    for (; i + 4 <= c; i += 4) {
-        Lanes vy, vv;
-        std::memcpy(&vy, y + i, sizeof vy);
-        std::memcpy(&vv, v + i, sizeof vv);
-        const Lanes vr = vy - vv;
-        acc += (vr < 0 ? -vr : vr) * (vv < 0 ? -vv : vv);
+    const std::size_t whole = c / kLanes * kLanes;
+    for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
+        V acc = load<V>(lanes + g);
+        for (std::size_t i = g; i < whole; i += kLanes) {
+            const V vv = load<V>(v + i);
+            acc += magnitude(load<V>(y + i) - vv) * magnitude(vv);
+        }
+        std::memcpy(lanes + g, &acc, sizeof acc);
     }
-    std::memcpy(lanes, &acc, sizeof acc);
-    for (; i < c; ++i) lanes[i % 4] += std::fabs(y[i] - v[i]) * std::fabs(v[i]);
+    for (std::size_t i = whole; i < c; ++i) lanes[i % kLanes] += std::fabs(y[i] - v[i]) * std::fabs(v[i]);
 }
 
 // With more than five parameters the residuals are taken into `r` (c entries of scratch) first.
+template <class V>
 [[gnu::always_inline]] inline void anyBlock(std::size_t n, const double* y, const double* v, const double* j,
                                             std::size_t stride, std::size_t c, double* r, double* lanes) {
     switch (n) {
         case 1:
-            return blockAtOnce<1>(y, v, j, stride, c, lanes);
+            return blockAtOnce<V, 1>(y, v, j, stride, c, lanes);
         case 2:
-            return blockAtOnce<2>(y, v, j, stride, c, lanes);
+            return blockAtOnce<V, 2>(y, v, j, stride, c, lanes);
         case 3:
-            return blockAtOnce<3>(y, v, j, stride, c, lanes);
+            return blockAtOnce<V, 3>(y, v, j, stride, c, lanes);
         case 4:
-            return blockAtOnce<4>(y, v, j, stride, c, lanes);
+            return blockAtOnce<V, 4>(y, v, j, stride, c, lanes);
         case 5:
-            return blockAtOnce<5>(y, v, j, stride, c, lanes);
+            return blockAtOnce<V, 5>(y, v, j, stride, c, lanes);
         default:
             for (std::size_t i = 0; i < c; ++i) r[i] = y[i] - v[i];
-            return block(n, r, j, stride, c, lanes);
+            return block<V>(n, r, j, stride, c, lanes);
     }
 }
 
 void blockPlain(std::size_t n, const double* y, const double* v, const double* j, std::size_t stride, std::size_t c,
                 double* r, double* lanes) {
-    anyBlock(n, y, v, j, stride, c, r, lanes);
+    anyBlock<Four>(n, y, v, j, stride, c, r, lanes);
 }
 
 [[gnu::target("avx2")]] void blockWide(std::size_t n, const double* y, const double* v, const double* j,
                                        std::size_t stride, std::size_t c, double* r, double* lanes) {
-    anyBlock(n, y, v, j, stride, c, r, lanes);
+    anyBlock<Four>(n, y, v, j, stride, c, r, lanes);
 }
 
 // Thirty-two registers hold every sum of up to five parameters. AVX-512 brings fused multiply-adds:
@@ -184,24 +204,36 @@ void blockPlain(std::size_t n, const double* y, const double* v, const double* j
 #pragma GCC optimize("fp-contract=off")
 [[gnu::target("avx512f,avx512vl")]] void blockWidest(std::size_t n, const double* y, const double* v, const double* j,
                                                      std::size_t stride, std::size_t c, double* r, double* lanes) {
-    anyBlock(n, y, v, j, stride, c, r, lanes);
+    anyBlock<Eight>(n, y, v, j, stride, c, r, lanes);
 }
 #pragma GCC pop_options
 
 void squaresPlain(const double* y, const double* v, std::size_t c, double* lanes) {
-    squares(y, v, c, lanes);
+    squares<Four>(y, v, c, lanes);
 }
 
 [[gnu::target("avx2")]] void squaresWide(const double* y, const double* v, std::size_t c, double* lanes) {
-    squares(y, v, c, lanes);
+    squares<Four>(y, v, c, lanes);
 }
 
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+[[gnu::target("avx512f,avx512vl")]] void squaresWidest(const double* y, const double* v, std::size_t c, double* lanes) {
+    squares<Eight>(y, v, c, lanes);
+}
+
+[[gnu::target("avx512f,avx512vl")]] void roundingWidest(const double* y, const double* v, std::size_t c,
+                                                        double* lanes) {
+    rounding<Eight>(y, v, c, lanes);
+}
+#pragma GCC pop_options
+
 void roundingPlain(const double* y, const double* v, std::size_t c, double* lanes) {
-    rounding(y, v, c, lanes);
+    rounding<Four>(y, v, c, lanes);
 }
 
 [[gnu::target("avx2")]] void roundingWide(const double* y, const double* v, std::size_t c, double* lanes) {
-    rounding(y, v, c, lanes);
+    rounding<Four>(y, v, c, lanes);
 }
 
 bool wide() {
@@ -226,14 +258,18 @@ void NormalSums::add(const double* y, const double* v, const double* j, std::siz
 }
 
 void NormalSums::addSquares(const double* y, const double* v, std::size_t c) {
-    if (wide())
+    if (widest())
+        squaresWidest(y, v, c, lanes_.data());
+    else if (wide())
         squaresWide(y, v, c, lanes_.data());
     else
         squaresPlain(y, v, c, lanes_.data());
 }
 
 void NormalSums::addRounding(const double* y, const double* v, std::size_t c) {
-    if (wide())
+    if (widest())
+        roundingWidest(y, v, c, roundingLanes_);
+    else if (wide())
         roundingWide(y, v, c, roundingLanes_);
     else
         roundingPlain(y, v, c, roundingLanes_);
@@ -241,12 +277,10 @@ void NormalSums::addRounding(const double* y, const double* v, std::size_t c) {
 
 void NormalSums::finish(double* out, double* rounding) {
     const std::size_t entries = count(n_);
-    for (std::size_t e = 0; e < entries; ++e) {
-        const double* l = lanes_.data() + 4 * e;
-        out[e] = (l[0] + l[1]) + (l[2] + l[3]);
-    }
+    const auto total = [](const double* l) { return ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7])); };
+    for (std::size_t e = 0; e < entries; ++e) out[e] = total(lanes_.data() + kLanes * e);
     std::fill(lanes_.begin(), lanes_.end(), 0.0);
-    if (rounding) *rounding = (roundingLanes_[0] + roundingLanes_[1]) + (roundingLanes_[2] + roundingLanes_[3]);
+    if (rounding) *rounding = total(roundingLanes_);
     std::fill(std::begin(roundingLanes_), std::end(roundingLanes_), 0.0);
 }
 

@@ -279,12 +279,12 @@ TEST(BuiltInCurveRuns, FusedSumsGiveTheBitsOfTheRunsSummed) {
                 << count << " points, sum " << e << ": " << got[e] << " against " << expected[e];
 
         // A width of 0 divides by 0: nothing is added.
-        std::vector<double> before(fused.lanes(), fused.lanes() + 4 * entries);
+        std::vector<double> before(fused.lanes(), fused.lanes() + NormalSums::kLanes * entries);
         for (std::size_t e = 0; e < before.size(); ++e) fused.lanes()[e] = static_cast<double>(e);
-        before.assign(fused.lanes(), fused.lanes() + 4 * entries);
+        before.assign(fused.lanes(), fused.lanes() + NormalSums::kLanes * entries);
         EXPECT_FALSE(Fitter::builtInCurveSums(*curve, x.data(), y.data(), std::vector<double>{0.3, 1e3, 0, 7}, count,
                                               fused.lanes(), fused.roundingLanes()));
-        EXPECT_EQ(std::vector<double>(fused.lanes(), fused.lanes() + 4 * entries), before);
+        EXPECT_EQ(std::vector<double>(fused.lanes(), fused.lanes() + NormalSums::kLanes * entries), before);
     }
 }
 
