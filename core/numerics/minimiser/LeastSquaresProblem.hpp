@@ -285,7 +285,7 @@ public:
     }
 
     // Jᵀr of the exact Jacobian at q with the residuals of the model at p (its values there held
-    // in `values`, or, where null, taken again block by block as a trial at p takes them), into
+    // in `values`, or, where null, taken again block by block by the model's values alone), into
     // g: the sums of a pass at q, which leaves the Jacobian held (and its count) as it is.
     void gradientAt(std::span<const double> q, std::span<const double> p, const Buffer* values,
                     std::vector<double>& g) {
@@ -552,8 +552,13 @@ private:
             } else {
                 f_.valuesAndGradient(xs, p, std::span<double>(v, c), slopes);
             }
+            if (residualsAt) {
+                // Only Jᵀr is read of this pass (gradientAt).
+                acc.addGradient(y, v, partials.data(), c, c);
+                continue;
+            }
             acc.add(y, v, partials.data(), c, c);
-            if (!residualsAt) acc.addRounding(y, v, c);
+            acc.addRounding(y, v, c);
         }
         acc.finish(sums, sums + NormalSums::count(n_));
     }

@@ -26,11 +26,21 @@ constexpr std::size_t kLanes = NormalSums::kLanes;
 template <class V>
 constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
 
+// v from p, and the sign bits of v cleared (|v| lane by lane; a select would not vectorise on
+// every road). By reference: a vector passed by value to a function compiled for no wide
+// registers would change the calling convention.
 template <class V>
-[[gnu::always_inline]] inline V load(const double* p) {
-    V v;
+[[gnu::always_inline]] inline void load(V& v, const double* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void clearSign(V& v) {
+    typedef std::uint64_t Words __attribute__((vector_size(sizeof(V))));
+    Words w;
+    std::memcpy(&w, &v, sizeof w);
+    w &= 0x7fffffffffffffff;
+    std::memcpy(&v, &w, sizeof v);
 }
 
 // Σ a·b_t over c points for t < T, each in eight lanes (lanes[8t + q] for points ≡ q mod 8): one
@@ -40,10 +50,15 @@ template <class V, int T>
     const std::size_t whole = c / kLanes * kLanes;
     for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
         V acc[T];
-        for (int t = 0; t < T; ++t) acc[t] = load<V>(lanes + kLanes * t + g);
+        for (int t = 0; t < T; ++t) load(acc[t], lanes + kLanes * t + g);
         for (std::size_t i = g; i < whole; i += kLanes) {
-            const V va = load<V>(a + i);
-            for (int t = 0; t < T; ++t) acc[t] += va * load<V>(b[t] + i);
+            V va;
+            load(va, a + i);
+            for (int t = 0; t < T; ++t) {
+                V vb;
+                load(vb, b[t] + i);
+                acc[t] += va * vb;
+            }
         }
         for (int t = 0; t < T; ++t) std::memcpy(lanes + kLanes * t + g, &acc[t], sizeof(V));
     }
@@ -100,11 +115,14 @@ template <class V, std::size_t N>
     const std::size_t whole = c / kLanes * kLanes;
     for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
         V acc[kEntries];
-        for (std::size_t e = 0; e < kEntries; ++e) acc[e] = load<V>(lanes + kLanes * e + g);
+        for (std::size_t e = 0; e < kEntries; ++e) load(acc[e], lanes + kLanes * e + g);
         for (std::size_t i = g; i < whole; i += kLanes) {
-            const V vr = load<V>(y + i) - load<V>(v + i);
+            V vy, vv;
+            load(vy, y + i);
+            load(vv, v + i);
+            const V vr = vy - vv;
             V column[N];
-            for (std::size_t k = 0; k < N; ++k) column[k] = load<V>(j + k * stride + i);
+            for (std::size_t k = 0; k < N; ++k) load(column[k], j + k * stride + i);
             std::size_t e = 0;
             acc[e++] += vr * vr;
             for (std::size_t k = 0; k < N; ++k) {
@@ -132,9 +150,13 @@ template <class V>
 [[gnu::always_inline]] inline void squares(const double* y, const double* v, std::size_t c, double* lanes) {
     const std::size_t whole = c / kLanes * kLanes;
     for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
-        V acc = load<V>(lanes + g);
+        V acc;
+        load(acc, lanes + g);
         for (std::size_t i = g; i < whole; i += kLanes) {
-            const V vr = load<V>(y + i) - load<V>(v + i);
+            V vy, vv;
+            load(vy, y + i);
+            load(vv, v + i);
+            const V vr = vy - vv;
             acc += vr * vr;
         }
         std::memcpy(lanes + g, &acc, sizeof acc);
@@ -145,22 +167,21 @@ template <class V>
     }
 }
 
-// |v| lane by lane, by its sign bit cleared (a select would not vectorise on every road).
-template <class V>
-[[gnu::always_inline]] inline V magnitude(V v) {
-    typedef std::uint64_t Words __attribute__((vector_size(sizeof(V))));
-    return __builtin_bit_cast(V, __builtin_bit_cast(Words, v) & 0x7fffffffffffffff);
-}
-
 // Σ|y − v|·|v| in eight lanes.
 template <class V>
 [[gnu::always_inline]] inline void rounding(const double* y, const double* v, std::size_t c, double* lanes) {
     const std::size_t whole = c / kLanes * kLanes;
     for (std::size_t g = 0; g < kLanes; g += kWidth<V>) {
-        V acc = load<V>(lanes + g);
+        V acc;
+        load(acc, lanes + g);
         for (std::size_t i = g; i < whole; i += kLanes) {
-            const V vv = load<V>(v + i);
-            acc += magnitude(load<V>(y + i) - vv) * magnitude(vv);
+            V vy, vv;
+            load(vy, y + i);
+            load(vv, v + i);
+            V vr = vy - vv;
+            clearSign(vr);
+            clearSign(vv);
+            acc += vr * vv;
         }
         std::memcpy(lanes + g, &acc, sizeof acc);
     }
@@ -187,6 +208,38 @@ template <class V>
             return block<V>(n, r, j, stride, c, lanes);
     }
 }
+
+// Jᵀr alone: Σ j_k·r in the lanes of each row's first sum, the others left as they are. `r`: c
+// entries of scratch for the residuals.
+template <class V>
+[[gnu::always_inline]] inline void gradientOnly(std::size_t n, const double* y, const double* v, const double* j,
+                                                std::size_t stride, std::size_t c, double* r, double* lanes) {
+    for (std::size_t i = 0; i < c; ++i) r[i] = y[i] - v[i];
+    const double* rr[1] = {r};
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t row = 1 + k * (n + 1) - k * (k - 1) / 2;
+        tile<V, 1>(j + k * stride, rr, c, lanes + kLanes * row);
+    }
+}
+
+void gradientPlain(std::size_t n, const double* y, const double* v, const double* j, std::size_t stride,
+                   std::size_t c, double* r, double* lanes) {
+    gradientOnly<Four>(n, y, v, j, stride, c, r, lanes);
+}
+
+[[gnu::target("avx2")]] void gradientWide(std::size_t n, const double* y, const double* v, const double* j,
+                                          std::size_t stride, std::size_t c, double* r, double* lanes) {
+    gradientOnly<Four>(n, y, v, j, stride, c, r, lanes);
+}
+
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+[[gnu::target("avx512f,avx512vl")]] void gradientWidest(std::size_t n, const double* y, const double* v,
+                                                        const double* j, std::size_t stride, std::size_t c, double* r,
+                                                        double* lanes) {
+    gradientOnly<Eight>(n, y, v, j, stride, c, r, lanes);
+}
+#pragma GCC pop_options
 
 void blockPlain(std::size_t n, const double* y, const double* v, const double* j, std::size_t stride, std::size_t c,
                 double* r, double* lanes) {
@@ -255,6 +308,16 @@ void NormalSums::add(const double* y, const double* v, const double* j, std::siz
         blockWide(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
     else
         blockPlain(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
+}
+
+void NormalSums::addGradient(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c) {
+    residuals_.resize(std::max(residuals_.size(), c));
+    if (widest())
+        gradientWidest(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
+    else if (wide())
+        gradientWide(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
+    else
+        gradientPlain(n_, y, v, j, stride, c, residuals_.data(), lanes_.data());
 }
 
 void NormalSums::addSquares(const double* y, const double* v, std::size_t c) {

@@ -24,6 +24,9 @@ public:
     // j + k·stride). Every block but a piece's last has a multiple of eight points.
     void add(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c);
 
+    // Of add's sums only Jᵀr (the first of each row), the same bits as add gives it; the others stay.
+    void addGradient(const double* y, const double* v, const double* j, std::size_t stride, std::size_t c);
+
     // Σ(y − v)² alone, for a pass without partials.
     void addSquares(const double* y, const double* v, std::size_t c);
 
