@@ -441,6 +441,9 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     bool converged = true;  // nothing to adjust is trivially converged
     bool stoppedShort = false;
     int iterations = 0, modelPasses = 0;
+    // Whether the search's own sum is the residual sum of the fitted curve: unweighted, and every
+    // free parameter where the search left it (none clamped to a bound afterwards).
+    bool searchedSum = false;
     if (k == 0) {
         for (std::size_t i = 0; i < n; ++i) {
             const double r = uy[i] - (*model)(ux[i], p0);
@@ -472,6 +475,8 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
         stoppedShort = solution.stoppedShort;
         iterations = solution.iterations;
         modelPasses = solution.modelPasses;
+        searchedSum = !weights && std::isfinite(weightedSum);
+        for (std::size_t j = 0; j < k; ++j) searchedSum = searchedSum && fitted[free[j]] == solution.parameters[j];
     }
 
     const double reducedChiSquare = n > k ? weightedSum / static_cast<double>(n - k) : 0;
@@ -493,7 +498,11 @@ FitResult fit(const CustomFitFunction& function, std::span<const double> x, std:
     }
 
     const auto curve = [model, fitted](double at) { return (*model)(at, fitted); };
-    const double rss = residualSumOf(model->formula, Fitter::builtInCurve(function), ux, uy, fitted, curve);
+    // A built-in curve's sum as the search took it at these very parameters (the same closed form,
+    // summed in the minimiser's order): a pass over the points fewer.
+    const std::optional<Fitter::BuiltInCurve> builtIn = Fitter::builtInCurve(function);
+    const double rss = builtIn && searchedSum ? weightedSum
+                                              : residualSumOf(model->formula, builtIn, ux, uy, fitted, curve);
 
     std::vector<NamedValue> derived;
     for (const DerivedQuantity& quantity : function.derived) {
