@@ -362,29 +362,80 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
 }
 
 #if defined(__x86_64__)
-// The Gauss sums eight points at a time, each sum's eight lanes in one register. The values and
-// partials are gauss<true>'s, the same products in the same order.
+// The sums of a peak with a baseline (partial 1 for p[0]) and three more partials, eight points at
+// a time, each sum's eight lanes in one register. The peak's values and partials are those of its
+// run above, the same products in the same order.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
-[[gnu::target("avx512f,avx512vl")]] bool gaussSums(In x, In y, std::span<const double> p, std::size_t count,
-                                                   double* lanes, double* roundingLanes) {
-    typedef double Eight __attribute__((vector_size(64)));
+typedef double Eight __attribute__((vector_size(64)));
+
+// gauss<true>'s value and partials g1 … g3.
+struct GaussPoint {
+    double y0, xc, height, over, unit;
+    Eight floor;
+    [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] GaussPoint(std::span<const double> p) {
+        const double w = p[2];
+        y0 = p[0];
+        xc = p[1];
+        unit = 1 / (w * std::sqrt(kPi / 2));
+        height = p[3] * unit;
+        over = 1 / w;
+        floor = Eight{} + expArgumentFloor();
+    }
+    [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] void at(const Eight& x, Eight& value, Eight& g1, Eight& g2,
+                                                                    Eight& g3) const {
+        const Eight u = (x - xc) * over;
+        const Eight e = expNonPositive8(-2 * (u * u), floor);
+        const Eight he = height * e;
+        value = y0 + he;
+        g1 = he * 4 * u * over;
+        g2 = he * (4 * (u * u) - 1) * over;
+        g3 = unit * e;
+    }
+    [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] void at(double x, double& value, double& g1, double& g2,
+                                                                    double& g3) const {
+        const double u = (x - xc) * over;
+        const double e = expNonPositive(-2 * (u * u), floor[0]);
+        const double he = height * e;
+        value = y0 + he;
+        g1 = he * 4 * u * over;
+        g2 = he * (4 * (u * u) - 1) * over;
+        g3 = unit * e;
+    }
+};
+
+// lorentz<true>'s value and partials g1 … g3.
+struct LorentzPoint {
+    double y0, xc, w, a, c, w2;
+    [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] LorentzPoint(std::span<const double> p)
+        : y0(p[0]), xc(p[1]), w(p[2]), a(p[3]), c(2 / kPi), w2(p[2] * p[2]) {}
+    template <class T>
+    [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] void at(const T& x, T& value, T& g1, T& g2, T& g3) const {
+        const T d = x - xc;
+        const T q = 4 * (d * d) + w2;
+        const T inverse = 1 / q;
+        const T shape = c * w * inverse;
+        value = y0 + a * shape;
+        g1 = a * shape * 8 * d * inverse;
+        g2 = a * c * (q - 2 * w2) * (inverse * inverse);
+        g3 = shape;
+    }
+};
+
+template <class Point>
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline bool peakSums(const Point& point, In x, In y,
+                                                                             std::size_t count, double* lanes,
+                                                                             double* roundingLanes) {
     constexpr int kEntries = 15;
-    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
-    const double unit = 1 / (w * std::sqrt(kPi / 2)), height = a * unit, over = 1 / w;
     Eight acc[kEntries + 1];
     for (int e = 0; e < kEntries; ++e) __builtin_memcpy(&acc[e], lanes + 8 * e, sizeof(Eight));
     __builtin_memcpy(&acc[kEntries], roundingLanes, sizeof(Eight));
-    const Eight floor = Eight{} + expArgumentFloor();
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        Eight vx, vy;
+        Eight vx, vy, value, g1, g2, g3;
         __builtin_memcpy(&vx, x + i, sizeof vx);
         __builtin_memcpy(&vy, y + i, sizeof vy);
-        const Eight u = (vx - xc) * over;
-        const Eight e = expNonPositive8(-2 * (u * u), floor);
-        const Eight he = height * e;
-        const Eight value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
+        point.at(vx, value, g1, g2, g3);
         const Eight r = vy - value;
         // NormalSums' order with g0 = 1 (whose products are the other factor itself).
         acc[0] += r * r;
@@ -408,10 +459,8 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
     __builtin_memcpy(tail, acc, sizeof tail);
     for (; i < count; ++i) {
         const std::size_t q = i % 8;
-        const double u = (x[i] - xc) * over;
-        const double e = expNonPositive(-2 * (u * u), floor[0]);
-        const double he = height * e;
-        const double value = y0 + he, g1 = he * 4 * u * over, g2 = he * (4 * (u * u) - 1) * over, g3 = unit * e;
+        double value, g1, g2, g3;
+        point.at(x[i], value, g1, g2, g3);
         const double r = y[i] - value;
         const double products[kEntries + 1] = {r * r,   r,       1.0,     g1,      g2,      g3,      g1 * r,  g1 * g1,
                                                g1 * g2, g1 * g3, g2 * r,  g2 * g2, g2 * g3, g3 * r,  g3 * g3,
@@ -426,6 +475,16 @@ bool run(BuiltInCurve curve, const double* x, std::span<const double> p, std::si
     __builtin_memcpy(roundingLanes, tail[kEntries], sizeof tail[kEntries]);
     return true;
 }
+
+[[gnu::target("avx512f,avx512vl")]] bool gaussSums(In x, In y, std::span<const double> p, std::size_t count,
+                                                   double* lanes, double* roundingLanes) {
+    return peakSums(GaussPoint(p), x, y, count, lanes, roundingLanes);
+}
+
+[[gnu::target("avx512f,avx512vl")]] bool lorentzSums(In x, In y, std::span<const double> p, std::size_t count,
+                                                     double* lanes, double* roundingLanes) {
+    return peakSums(LorentzPoint(p), x, y, count, lanes, roundingLanes);
+}
 #pragma GCC pop_options
 #endif
 
@@ -435,6 +494,7 @@ bool builtInCurveSums(BuiltInCurve curve, const double* x, const double* y, std:
                       double* lanes, double* roundingLanes) {
 #if defined(__x86_64__)
     if (vectorLanes() == 8 && curve == BuiltInCurve::gauss) return gaussSums(x, y, p, count, lanes, roundingLanes);
+    if (vectorLanes() == 8 && curve == BuiltInCurve::lorentz) return lorentzSums(x, y, p, count, lanes, roundingLanes);
 #endif
     (void)x, (void)y, (void)p, (void)count, (void)lanes, (void)roundingLanes, (void)curve;
     return false;

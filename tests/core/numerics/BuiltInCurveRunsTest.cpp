@@ -241,11 +241,17 @@ TEST(BuiltInCurveRuns, EveryLaneWidthGivesTheSameBits) {
 // and leaves the lanes as they were. The form exists only with eight lanes: elsewhere it refuses.
 TEST(BuiltInCurveRuns, FusedSumsGiveTheBitsOfTheRunsSummed) {
     using Fitter::minimiser::NormalSums;
-    const auto curve = Fitter::builtInCurve(libraryModel("Gauss"));
-    ASSERT_TRUE(curve);
-    const std::vector<double> p{0.3, 1e3 + 2.1, 0.4, 7};
-    const std::size_t n = p.size(), entries = NormalSums::count(n);
-    for (const std::size_t count : {1, 3, 4, 7, 8, 9, 15, 16, 203, 4096}) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = [] {
+        std::vector<std::pair<std::string, std::size_t>> all;
+        for (const char* model : {"Gauss", "Lorentz"})
+            for (const std::size_t count : {1, 3, 4, 7, 8, 9, 15, 16, 203, 4096}) all.emplace_back(model, count);
+        return all;
+    }();
+    for (const auto& [model, count] : cases) {
+        const auto curve = Fitter::builtInCurve(libraryModel(model));
+        ASSERT_TRUE(curve) << model;
+        const std::vector<double> p{0.3, 1e3 + 2.1, 0.4, 7};
+        const std::size_t n = p.size(), entries = NormalSums::count(n);
         std::vector<double> x(count), y(count);
         for (std::size_t i = 0; i < count; ++i) {
             x[i] = 1e3 + 0.003 * static_cast<double>(i) * (i % 3 == 0 ? 1.7 : 1);
@@ -271,14 +277,14 @@ TEST(BuiltInCurveRuns, FusedSumsGiveTheBitsOfTheRunsSummed) {
             EXPECT_FALSE(taken);
             continue;
         }
-        ASSERT_TRUE(taken) << count << " points";
+        ASSERT_TRUE(taken) << model << ", " << count << " points";
         std::vector<double> got(entries + 1);
         fused.finish(got.data(), &got[entries]);
         for (std::size_t e = 0; e <= entries; ++e)
             EXPECT_EQ(std::bit_cast<std::uint64_t>(got[e]), std::bit_cast<std::uint64_t>(expected[e]))
-                << count << " points, sum " << e << ": " << got[e] << " against " << expected[e];
+                << model << ", " << count << " points, sum " << e << ": " << got[e] << " against " << expected[e];
 
-        // A width of 0 divides by 0: nothing is added.
+        // A width of 0 at the centre divides 0 by 0: nothing is added.
         std::vector<double> before(fused.lanes(), fused.lanes() + NormalSums::kLanes * entries);
         for (std::size_t e = 0; e < before.size(); ++e) fused.lanes()[e] = static_cast<double>(e);
         before.assign(fused.lanes(), fused.lanes() + NormalSums::kLanes * entries);
