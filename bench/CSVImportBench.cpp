@@ -3,7 +3,7 @@
 // 30 MB), and 10^6 rows x 10 columns with commas (10^7 cells, about 100 MB). Each is measured
 // beside a bare std::from_chars pass over the bytes in the same run.
 // Peak memory is the resident high-water mark of one import in a child process, as a ratio to
-// the file size, with the worksheet's cells (16 bytes each) taken off (target: at most 2).
+// the file size, with the worksheet's cells (8 bytes each) taken off (target: at most 2).
 // bench/peers/peers.py times pandas on byte-identical files for BM_Import_Semicolon3/Comma10.
 //
 // BM_Import_OneLongLine: 200 MB of comma-separated numbers on one line (the worksheet keeps its
@@ -115,7 +115,7 @@ std::size_t statusKiB(const char* key) {
 
 struct Peak {
     double bytes = 0;      // resident memory the import added at its peak
-    double worksheet = 0;  // the cells of the result, 16 bytes each
+    double worksheet = 0;  // the cells of the result, as they are stored
 };
 
 // Runs in a fresh copy of this program (see peakOf): one import and its high-water mark, written
@@ -128,7 +128,7 @@ struct Peak {
     const Worksheet sheet = CSVParser::importFile(path, "bench", {Delimiter::auto_, false});
     Peak peak;
     peak.bytes = (static_cast<double>(statusKiB("VmHWM:")) - before) * 1024;
-    for (const auto& c : sheet.columns) peak.worksheet += static_cast<double>(c.values.size()) * 16;
+    for (const auto& c : sheet.columns) peak.worksheet += static_cast<double>(c.values.size() * sizeof(Cells::Stored));
     std::printf("%.0f %.0f\n", peak.bytes, peak.worksheet);
     std::fflush(stdout);
     _exit(0);

@@ -9,7 +9,7 @@
 //
 // Peak memory is the resident high-water mark that one importFiles adds, in a fresh copy of this
 // program that keeps freed memory as the application does (HeapPolicy), as a ratio to the file
-// size ("peak_per_file"; pandas needs about 1.8x), and the same with the worksheet's cells (16
+// size ("peak_per_file"; pandas needs about 1.8x), and the same with the worksheet's cells (8
 // bytes each) taken off.
 #include <benchmark/benchmark.h>
 
@@ -137,7 +137,7 @@ std::size_t statusKiB(const char* key) {
         for (const Worksheet& sheet : app.project().worksheets)
             for (const Column& c : sheet.columns) cells += static_cast<double>(c.values.size());
     }
-    std::printf("%.0f %.0f\n", (peak - before) * 1024, cells * 16);
+    std::printf("%.0f %.0f\n", (peak - before) * 1024, cells * sizeof(Cells::Stored));
     std::fflush(stdout);
     _exit(added.size() == 1 ? 0 : 1);
 }();

@@ -78,8 +78,8 @@ static void BM_SaveProject1e7Cells(benchmark::State& state) {
         benchmark::DoNotOptimize(t);
     }
     long long peak = statusField("VmHWM:");
-    // The project (16 bytes a cell) is already resident: the budget is project + file.
-    double projectBytes = 1e7 * 16;
+    // The project (8 bytes a cell) is already resident: the budget is project + file.
+    double projectBytes = 1e7 * sizeof(Cells::Stored);
     state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + projectBytes) / (projectBytes + bytes);
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
@@ -99,7 +99,7 @@ static void BM_LoadProject1e7Cells(benchmark::State& state) {
         benchmark::DoNotOptimize(p);
     }
     long long peak = statusField("VmHWM:");
-    double projectBytes = 1e7 * 16;
+    double projectBytes = 1e7 * sizeof(Cells::Stored);
     // The text is already resident: the budget is project + file.
     state.counters["peak_over_budget"] = (static_cast<double>(peak - before) + static_cast<double>(t.size())) /
                                          (projectBytes + static_cast<double>(t.size()));

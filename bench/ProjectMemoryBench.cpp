@@ -86,6 +86,7 @@
 #include "bench/BenchApplication.hpp"
 #include "bench/LongWorkMeasure.hpp"
 #include "core/model/AnalysisOperation.hpp"
+#include "core/model/ChunkPool.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
@@ -847,10 +848,13 @@ void BM_Afternoon1e6(benchmark::State& state) {
         for (int k = 0; k < 300; ++k) {
             // Progress, so that a run that takes long shows where it spends its time and memory.
             if (k % 25 == 0)
-                std::fprintf(stderr, "afternoon op %3d  %7.1f s  %8.1f MiB resident  %8.1f MiB history\n", k,
-                             static_cast<double>(clock.elapsed()) / 1000,
+                std::fprintf(stderr,
+                             "afternoon op %3d  %7.1f s  %8.1f MiB resident  %8.1f MiB history  %8.1f MiB heap  "
+                             "%5zu pool slabs\n",
+                             k, static_cast<double>(clock.elapsed()) / 1000,
                              static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20),
-                             static_cast<double>(historyBytes(a.app)) / (1 << 20));
+                             static_cast<double>(historyBytes(a.app)) / (1 << 20), heapInUseMiB(),
+                             ChunkPool::usage().slabs);
             if (k % 25 == 24) {
                 // A burst of undo and redo.
                 for (int u = 0; u < 5; ++u) a.run("undo");

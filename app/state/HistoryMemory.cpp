@@ -14,10 +14,9 @@ template <class Visit>
 void forColumnBlocks(const Column& column, Visit visit) {
     auto cells = [&](const auto& list) {
         for (std::size_t k = 0; k < list.chunkCount(); ++k) {
-            // A chunk gathered from parts for the read has no place of its own to tell it by.
-            const auto block = list.chunk(k);
-            if (!block.empty() && block.inPlace())
-                visit(static_cast<const void*>(block.data()), block.size() * sizeof(block[0]));
+            // A chunk that lies in parts has no place of its own to tell it by.
+            const auto place = list.chunkPlace(k);
+            if (place.at) visit(place.at, place.bytes);
         }
     };
     cells(column.values);
@@ -64,11 +63,8 @@ std::vector<std::pair<const void*, std::size_t>> columnBlocks(const Column& colu
     std::vector<std::pair<const void*, std::size_t>> blocks;
     auto cells = [&](const auto& list) {
         for (std::size_t k = 0; k < list.chunkCount(); ++k) {
-            const auto block = list.chunk(k);
-            if (!block.empty() && block.inPlace())
-                blocks.emplace_back(static_cast<const void*>(block.data()), block.size() * sizeof(block[0]));
-            else
-                blocks.emplace_back(nullptr, 0);
+            const auto place = list.chunkPlace(k);
+            blocks.emplace_back(place.at, place.at ? place.bytes : 0);
         }
     };
     cells(column.values);

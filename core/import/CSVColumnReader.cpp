@@ -225,7 +225,7 @@ struct Run {
 struct PieceColumn {
     // The column's own cells from the piece's first row on, when the column is read straight
     // into them; its numbers then go there and never into runs.
-    std::optional<double>* direct = nullptr;
+    Cells::Stored* direct = nullptr;
     std::size_t directNumbers = 0;
     std::size_t lastNumber = noRow;  // row within the piece, of the last number read into `direct`
     std::vector<Run> runs;
@@ -253,7 +253,7 @@ class PieceReader {
 public:
     // `rows` is the count of the piece's lines (countRows); `direct` holds, per column read straight
     // into its cells, where the piece's first row goes (null for the other columns).
-    PieceReader(std::string_view text, std::size_t rows, const std::vector<std::optional<double>*>& direct,
+    PieceReader(std::string_view text, std::size_t rows, const std::vector<Cells::Stored*>& direct,
                 Delimiter delimiter, bool decimalComma, ReadBudget& budget, const TextRelease& release)
         : text_(text),
           delimiter_(delimiter),
@@ -328,7 +328,7 @@ private:
         if (j < columns.size()) {
             PieceColumn& c = columns[j];
             if (c.direct) {
-                c.direct[row_] = value;
+                c.direct[row_] = Cells::Coding::encode(value);
                 ++c.directNumbers;
                 c.lastNumber = row_;
                 ++pendingCells_;
@@ -688,15 +688,15 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
     // piece's rows are made just before the piece is read, so that the cells fill as the text is
     // read (and given back), not before.
     const std::vector<bool> direct = directColumns(data, totalRows, delimiter, decimalComma, maxCells);
-    std::vector<std::vector<std::optional<double>>> directCells(direct.size());
+    std::vector<std::vector<Cells::Stored>> directCells(direct.size());
     for (std::size_t j = 0; j < direct.size(); ++j) {
         if (!direct[j]) continue;
         directCells[j].reserve(totalRows);
-        adviseHugePages(directCells[j].data(), totalRows * sizeof(std::optional<double>));
+        adviseHugePages(directCells[j].data(), totalRows * sizeof(Cells::Stored));
     }
     std::vector<PieceReader> pieces;
     pieces.reserve(texts.size());
-    std::vector<std::optional<double>*> starts(direct.size(), nullptr);
+    std::vector<Cells::Stored*> starts(direct.size(), nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = 0; j < direct.size(); ++j)
             if (direct[j]) starts[j] = directCells[j].data() + offsets[i];
@@ -717,7 +717,7 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
             std::atomic<std::size_t>& m = made[d];
             for (std::size_t v = m.load(std::memory_order_acquire); v != i; v = m.load(std::memory_order_acquire))
                 m.wait(v, std::memory_order_acquire);
-            directCells[directIndex[d]].resize(offsets[i] + rows[i]);
+            directCells[directIndex[d]].resize(offsets[i] + rows[i], Cells::Coding::empty());
             m.store(i + 1, std::memory_order_release);
             m.notify_all();
         }
@@ -773,9 +773,9 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         ColumnCells& column = result.columns[j];
         const bool text = column.isText();
         if (j < direct.size() && direct[j]) {
-            std::vector<std::optional<double>> own = std::move(directCells[j]);
+            std::vector<Cells::Stored> own = std::move(directCells[j]);
             if (text) return;
-            own.resize(numberRows[j]);
+            own.resize(numberRows[j], Cells::Coding::empty());
             // A column far shorter than the text gives back the rows it does not hold.
             if (2 * own.size() < own.capacity()) own.shrink_to_fit();
             column.values = std::move(own);
@@ -783,16 +783,16 @@ DataColumns readDataColumns(std::string_view data, Delimiter delimiter, bool dec
         }
         if (!text) {
             column.values.reserve(numberRows[j]);
-            adviseHugePages(column.values.data(), numberRows[j] * sizeof(std::optional<double>));
+            adviseHugePages(column.values.data(), numberRows[j] * sizeof(Cells::Stored));
         }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (j >= pieces[i].columns.size()) continue;
             TaskControl::check();
             for (Run& run : pieces[i].columns[j].runs) {
                 if (!text) {
-                    column.values.resize(offsets[i] + run.first);
+                    column.values.resize(offsets[i] + run.first, Cells::Coding::empty());
                     for (const double* v = run.cells.get(); v != run.cells.get() + run.size; ++v)
-                        column.values.push_back(std::isnan(*v) ? std::nullopt : std::optional<double>(*v));
+                        column.values.push_back(std::isnan(*v) ? Cells::Coding::empty() : *v);
                 }
                 run.cells.reset();
             }

@@ -14,8 +14,9 @@
 namespace lumetrax::CSVParser::detail {
 
 struct ColumnCells {
-    // One entry per data row up to the last number of the column; none is an empty cell.
-    std::vector<std::optional<double>> values;
+    // One entry per data row up to the last number of the column, in the cells' stored form
+    // (Cells::Coding), so that the worksheet takes them as they are.
+    std::vector<Cells::Stored> values;
     std::size_t nonEmpty = 0;    // cells with something other than blanks
     std::size_t nonNumbers = 0;  // of those, the ones that are no number
     std::size_t extent = 0;      // rows up to the last non-empty cell

@@ -68,7 +68,7 @@ std::string_view stripQuotes(std::string_view field) {
 }
 
 struct ColumnData {
-    std::vector<std::optional<double>> values;
+    std::vector<Cells::Stored> values;  // stored form (Cells::Coding)
     std::optional<std::vector<std::optional<std::string>>> texts;
     std::size_t nonEmpty = 0;
     std::size_t nonNumbers = 0;
@@ -309,7 +309,7 @@ public:
         for (std::size_t j = 0; j < columns_.size(); ++j) {
             ColumnData& data = columns_[j];
             Column column(Uuid::random(), Worksheet::shortName(j), std::move(data.name), std::move(data.unit),
-                          std::move(data.comment), data.role, Cells(std::move(data.values)));
+                          std::move(data.comment), data.role, Cells::fromStored(std::move(data.values)));
             if (data.texts) column.texts = TextCells(std::move(*data.texts));
             out.push_back(std::move(column));
         }

@@ -1,4 +1,4 @@
-// ChunkPool: 2 MiB slabs of 32 blocks, a bit per block for whether it is free, under one mutex.
+// ChunkPool: 2 MiB slabs of 64 blocks, a bit per block for whether it is free, under one mutex.
 #include "core/model/ChunkPool.hpp"
 
 #include <cstdint>
@@ -24,15 +24,15 @@ namespace {
 
 constexpr std::size_t slabBytes = std::size_t{2} << 20;
 constexpr std::size_t blocksPerSlab = slabBytes / blockBytes;
-static_assert(blocksPerSlab == 32, "one 32-bit mask per slab");
-constexpr std::uint32_t allFree = ~std::uint32_t{0};
+static_assert(blocksPerSlab == 64, "one 64-bit mask per slab");
+constexpr std::uint64_t allFree = ~std::uint64_t{0};
 // Empty slabs kept for the next edits; more go back to the system. Undo steps falling out of the
 // history free their chunks a few at a time, while one large write can free thousands at once.
 constexpr std::size_t keptEmptySlabs = 4;
 
 struct Pool {
     std::mutex mutex;
-    std::unordered_map<std::uintptr_t, std::uint32_t> freeBlocks;  // slab address -> free mask
+    std::unordered_map<std::uintptr_t, std::uint64_t> freeBlocks;  // slab address -> free mask
     // Slabs partly in use are filled first, so that the others can empty and go back.
     std::set<std::uintptr_t> partial;
     std::set<std::uintptr_t> empty;
@@ -70,8 +70,8 @@ void* allocate() {
         p.freeBlocks.emplace(slab, allFree);
         p.partial.insert(slab);
     }
-    std::uint32_t& mask = p.freeBlocks.at(slab);
-    const int index = __builtin_ctz(mask);
+    std::uint64_t& mask = p.freeBlocks.at(slab);
+    const int index = __builtin_ctzll(mask);
     mask &= mask - 1;
     if (mask == 0) p.partial.erase(slab);
     ++p.inUse;
@@ -85,11 +85,11 @@ void release(void* block) noexcept {
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
     const std::uintptr_t slab = slabOf(block);
-    std::uint32_t& mask = p.freeBlocks.at(slab);
+    std::uint64_t& mask = p.freeBlocks.at(slab);
     const auto index = (reinterpret_cast<std::uintptr_t>(block) - slab) / blockBytes;
     LUMETRAX_POISON(block, blockBytes);
     if (mask == 0) p.partial.insert(slab);
-    mask |= std::uint32_t{1} << index;
+    mask |= std::uint64_t{1} << index;
     --p.inUse;
     if (mask != allFree) return;
     p.partial.erase(slab);

@@ -1,9 +1,9 @@
 // ChunkPool: the memory of the chunks a copy-on-write cell list copies when a shared list is
 // written into. Each typed value in a large column copies one chunk for the document while the
 // undo history keeps the old one, so every edit needs a fresh block. Fresh heap memory costs a
-// page fault per 4 KiB on first touch (16 for a chunk of optional doubles), and on a virtual
+// page fault per 4 KiB on first touch (8 for a chunk of number cells), and on a virtual
 // machine those faults cost many times the copy itself. The pool carves the blocks out of 2 MiB
-// slabs advised to use huge pages: one fault serves 32 chunks, and blocks freed when undo steps
+// slabs advised to use huge pages: one fault serves 64 chunks, and blocks freed when undo steps
 // fall out of the history are handed out again.
 #pragma once
 
@@ -13,9 +13,9 @@
 
 namespace lumetrax::ChunkPool {
 
-// The one block size the pool serves: a full chunk of optional doubles. Other sizes (partial last
+// The one block size the pool serves: a full chunk of number cells. Other sizes (partial last
 // chunks, text cells) come from the ordinary heap.
-inline constexpr std::size_t blockBytes = std::size_t{64} << 10;
+inline constexpr std::size_t blockBytes = std::size_t{32} << 10;
 
 // A block of blockBytes; throws std::bad_alloc when the system refuses a new slab. Safe from
 // any thread: snapshots holding chunks are dropped on workers too.

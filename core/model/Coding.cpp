@@ -333,11 +333,13 @@ private:
     bool cellList(CowVector<std::optional<double>>& out) {
         const char* start = p_;
         ++p_;
-        std::vector<std::optional<double>> cells;
+        // In their stored form from the start: a list of ten million cells is never held twice.
+        using Cells = CowVector<std::optional<double>>;
+        std::vector<Cells::Stored> cells;
         skipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            out = CowVector<std::optional<double>>(std::move(cells));
+            out = Cells();
             return true;
         }
         while (true) {
@@ -351,9 +353,9 @@ private:
             const char c = *p_;
             if (c == 'n') {
                 literal("null");
-                cells.emplace_back();
+                cells.push_back(Cells::Coding::empty());
             } else if (c == '-' || (c >= '0' && c <= '9')) {
-                cells.emplace_back(number<double>());
+                cells.push_back(Cells::Coding::encode(number<double>()));
             } else {
                 p_ = start;
                 return false;
@@ -366,7 +368,7 @@ private:
             }
             if (*p_ == ']') {
                 ++p_;
-                out = CowVector<std::optional<double>>(std::move(cells));
+                out = Cells::fromStored(std::move(cells));
                 return true;
             }
             error("expected ',' or ']'");

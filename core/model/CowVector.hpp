@@ -15,6 +15,9 @@
 // Nothing is joined into one block and kept: vector() builds a fresh one for its caller, and
 // chunk(k) gives the cells of rows [k·chunkSize, (k+1)·chunkSize) where they lie when one piece
 // holds them, else gathered into a buffer the reader holds.
+// A number cell (an optional double) is stored as one double, its empty cell a NaN that no
+// arithmetic makes (CellStorage): half the memory of the optional, which every version of a large
+// worksheet and every import pays. Reads of such a list give cells by value, and chunk(k) decodes.
 #pragma once
 
 #include <algorithm>
@@ -50,6 +53,37 @@ bool sameCell(const T& a, const T& b) {
     }
 }
 
+// How a list stores its cells: an optional double as one double whose empty cell is a signalling
+// NaN with a payload of its own (arithmetic only ever makes quiet NaNs, and the cells are moved,
+// never computed with, until decoded); every other type as itself. A value with exactly those bits
+// is stored as the same NaN made quiet, so that it still reads as a NaN and not as an empty cell.
+template <class T>
+struct CellStorage {
+    using Stored = T;
+    static constexpr bool coded = false;
+    static const T& encode(const T& cell) { return cell; }
+    static const T& decode(const Stored& stored) { return stored; }
+};
+
+template <>
+struct CellStorage<std::optional<double>> {
+    using Stored = double;
+    static constexpr bool coded = true;
+    static constexpr std::uint64_t emptyBits = 0x7FF4'C31D'0E4D'7E11;
+    static constexpr std::uint64_t quietBit = 0x0008'0000'0000'0000;
+
+    static bool isEmpty(double stored) { return std::bit_cast<std::uint64_t>(stored) == emptyBits; }
+    static double empty() { return std::bit_cast<double>(emptyBits); }
+    static double encode(double value) {
+        return std::bit_cast<std::uint64_t>(value) == emptyBits ? std::bit_cast<double>(emptyBits | quietBit) : value;
+    }
+    static double encode(const std::optional<double>& cell) { return cell ? encode(*cell) : empty(); }
+    static std::optional<double> decode(double stored) {
+        if (isEmpty(stored)) return std::nullopt;
+        return stored;
+    }
+};
+
 // Where the rows of one grid chunk of a reordered list lie: from `offset` in a shared row list.
 struct RowRun {
     std::shared_ptr<const std::vector<std::uint32_t>> rows;
@@ -62,9 +96,19 @@ class CowVector {
 
 public:
     using value_type = T;
+    using Coding = CellStorage<T>;
+    using Stored = typename Coding::Stored;
+    static constexpr bool coded = Coding::coded;
+    // What a read gives: the cell where it lies, or for a coded list the cell decoded.
+    using Reference = std::conditional_t<coded, T, const T&>;
+    // What a coded list's iterator's -> reaches: its decoded cell.
+    struct Arrow {
+        T cell;
+        const T* operator->() const { return &cell; }
+    };
 
-    // A power of two: a row's chunk is a shift away. 4096 cells of an optional double are 64 KiB,
-    // small beside a large column and large enough that the list of chunks stays short.
+    // A power of two: a row's chunk is a shift away. 4096 number cells are 32 KiB, small beside a
+    // large column and large enough that the list of chunks stays short.
     static constexpr std::size_t chunkShift = 12;
     static constexpr std::size_t chunkSize = std::size_t{1} << chunkShift;
     // The row-list entry of a row that reads as an empty cell.
@@ -72,16 +116,29 @@ public:
 
     CowVector() = default;
     CowVector(std::vector<T> items) {
-        if (!items.empty()) storage_ = Node::single(std::move(items));
+        if (items.empty()) return;
+        if constexpr (coded) {
+            storage_ = Node::single(encodeAll(items));
+        } else {
+            storage_ = Node::single(std::move(items));
+        }
     }
     CowVector(std::initializer_list<T> items) : CowVector(std::vector<T>(items)) {}
+
+    // Cells already in their stored form (Coding::encode), taken as they are: readers of large
+    // files fill these directly, so that cells are never held in both forms at once.
+    static CowVector fromStored(std::vector<Stored> stored) {
+        CowVector out;
+        if (!stored.empty()) out.storage_ = Node::single(std::move(stored));
+        return out;
+    }
 
     // `count` copies of one value, held once.
     static CowVector filled(std::size_t count, const T& value) {
         CowVector out;
         if (count == 0) return out;
         auto node = std::make_shared<Node>();
-        node->appendConstant(value, count);
+        node->appendConstant(Coding::encode(value), count);
         node->index();
         out.storage_ = std::move(node);
         return out;
@@ -125,12 +182,23 @@ public:
     // erased in between still leave the rest shared), and between them every chunk that did not
     // change when the length stayed. Runs of one repeated value are held once.
     static CowVector reusing(const CowVector& previous, std::vector<T> fresh) {
+        if constexpr (coded) {
+            std::vector<Stored> stored = encodeAll(fresh);
+            std::vector<T>().swap(fresh);
+            return reusingStored(previous, std::move(stored));
+        } else {
+            return reusingStored(previous, std::move(fresh));
+        }
+    }
+
+    // reusing() for cells in their stored form.
+    static CowVector reusingStored(const CowVector& previous, std::vector<Stored> fresh) {
         const std::size_t n = fresh.size(), m = previous.size();
         if (n == 0) return CowVector();
         const std::size_t common = std::min(n, m);
         std::size_t prefix = 0;
         for (std::size_t k = 0; prefix < common; ++k) {
-            const ChunkRead part = previous.chunk(k);
+            const StoredRead part = previous.storage_->read(k * chunkSize, std::min(chunkSize, m - k * chunkSize));
             const std::size_t stop = std::min(part.size(), common - k * chunkSize);
             std::size_t i = 0;
             while (i < stop && sameCell(part[i], fresh[k * chunkSize + i])) ++i;
@@ -139,7 +207,7 @@ public:
         }
         if (prefix == n && n == m) return previous;
         std::size_t suffix = 0;
-        while (suffix < std::min(n, m) - prefix && sameCell(previous[m - 1 - suffix], fresh[n - 1 - suffix])) ++suffix;
+        while (suffix < std::min(n, m) - prefix && sameCell(previous.storage_->at(m - 1 - suffix), fresh[n - 1 - suffix])) ++suffix;
 
         auto node = std::make_shared<Node>();
         if (prefix > 0) previous.storage_->appendSlice(0, prefix, *node);
@@ -152,7 +220,7 @@ public:
             while (at < end) {
                 const std::size_t stop = std::min(end, (at | (chunkSize - 1)) + 1);
                 bool same = true;
-                for (std::size_t i = at; i < stop && same; ++i) same = sameCell(previous[i], fresh[i]);
+                for (std::size_t i = at; i < stop && same; ++i) same = sameCell(previous.storage_->at(i), fresh[i]);
                 if (same) {
                     if (changedFrom < at) node->appendCopied(fresh.data() + changedFrom, at - changedFrom);
                     previous.storage_->appendSlice(at, stop, *node);
@@ -174,14 +242,25 @@ public:
 
     std::size_t size() const { return storage_ ? storage_->count : 0; }
     bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t i) const { return storage_->at(i); }
-    const T& back() const { return (*this)[size() - 1]; }
+    Reference operator[](std::size_t i) const { return Coding::decode(storage_->at(i)); }
+    Reference back() const { return (*this)[size() - 1]; }
 
-    // The cells where they lie, when one block holds them all in order.
+    // The cells where they lie, when one block holds them all in order (never for a coded list,
+    // whose cells lie in their stored form: see storedContiguous()).
     std::optional<std::span<const T>> contiguous() const {
         if (!storage_) return std::span<const T>();
+        if constexpr (coded) {
+            return std::nullopt;
+        } else {
+            if (!storage_->flat) return std::nullopt;
+            return std::span<const T>(storage_->flat, storage_->count);
+        }
+    }
+    // The stored cells where they lie, when one block holds them all in order.
+    std::optional<std::span<const Stored>> storedContiguous() const {
+        if (!storage_) return std::span<const Stored>();
         if (!storage_->flat) return std::nullopt;
-        return std::span<const T>(storage_->flat, storage_->count);
+        return std::span<const Stored>(storage_->flat, storage_->count);
     }
 
     // All cells in one fresh block, for the caller alone.
@@ -189,8 +268,8 @@ public:
         std::vector<T> cells;
         cells.reserve(size());
         for (std::size_t k = 0; k < chunkCount(); ++k) {
-            const ChunkRead part = chunk(k);
-            cells.insert(cells.end(), part.begin(), part.end());
+            const StoredRead part = storedChunk(k);
+            for (const Stored& cell : part) cells.push_back(Coding::decode(cell));
         }
         return cells;
     }
@@ -201,13 +280,18 @@ public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = T;
         using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
+        using pointer = std::conditional_t<coded, Arrow, const T*>;
+        using reference = Reference;
 
         const_iterator() = default;
         const_iterator(const CowVector* list, std::size_t at) : list_(list), at_(at) {}
         reference operator*() const { return (*list_)[at_]; }
-        pointer operator->() const { return &(*list_)[at_]; }
+        pointer operator->() const {
+            if constexpr (coded)
+                return Arrow{(*list_)[at_]};
+            else
+                return &(*list_)[at_];
+        }
         reference operator[](difference_type d) const { return (*list_)[at_ + static_cast<std::size_t>(d)]; }
         const_iterator& operator++() { return ++at_, *this; }
         const_iterator operator++(int) { return const_iterator(list_, at_++); }
@@ -232,12 +316,13 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
     // The cells of one grid chunk, contiguous: where they lie when one piece holds them all, else
-    // a copy this value holds. Keep it while reading its cells.
+    // a copy this value holds (always, decoded, for a coded list). Keep it while reading its cells.
     class ChunkRead {
     public:
         ChunkRead() = default;
-        explicit ChunkRead(std::span<const T> cells) : cells_(cells) {}
-        explicit ChunkRead(std::vector<T> own) : own_(std::move(own)), cells_(own_) {}
+        explicit ChunkRead(std::span<const T> cells) : cells_(cells), place_(cells.data()) {}
+        explicit ChunkRead(std::vector<T> own, const void* place = nullptr)
+            : own_(std::move(own)), cells_(own_), place_(place) {}
         ChunkRead(const ChunkRead&) = delete;
         ChunkRead& operator=(const ChunkRead&) = delete;
         ChunkRead(ChunkRead&& other) noexcept { *this = std::move(other); }
@@ -245,14 +330,16 @@ public:
             const bool owned = !other.own_.empty() && other.cells_.data() == other.own_.data();
             own_ = std::move(other.own_);
             cells_ = owned ? std::span<const T>(own_) : other.cells_;
+            place_ = other.place_;
             other.cells_ = {};
+            other.place_ = nullptr;
             return *this;
         }
 
         const T* data() const& { return cells_.data(); }
         // On a read about to end: where the cells lie in the list, none when they were gathered
-        // (the buffer ends with the read).
-        const T* data() && { return inPlace() ? cells_.data() : nullptr; }
+        // or decoded (the buffer ends with the read).
+        const T* data() && { return !own_.empty() || cells_.empty() ? nullptr : cells_.data(); }
         std::size_t size() const { return cells_.size(); }
         bool empty() const { return cells_.empty(); }
         const T& operator[](std::size_t i) const { return cells_[i]; }
@@ -261,25 +348,77 @@ public:
         std::span<const T> span() const& { return cells_; }
         std::span<const T> first(std::size_t n) const& { return cells_.first(n); }
         operator std::span<const T>() const& { return cells_; }
-        // Whether the cells are read where they lie (not gathered).
-        bool inPlace() const { return own_.empty() || cells_.data() != own_.data(); }
+        // Whether the stored cells were read where they lie (not gathered), and where that is:
+        // what tells the blocks of a list apart.
+        bool inPlace() const { return place_ != nullptr || cells_.empty(); }
+        const void* place() const { return place_; }
+        // The bytes the chunk's cells take where they lie.
+        std::size_t storedBytes() const { return cells_.size() * sizeof(Stored); }
 
     private:
         std::vector<T> own_;
         std::span<const T> cells_;
+        const void* place_ = nullptr;
     };
 
     std::size_t chunkCount() const { return (size() + chunkSize - 1) / chunkSize; }
     ChunkRead chunk(std::size_t k) const {
+        StoredRead stored = storedChunk(k);
+        if constexpr (coded) {
+            std::vector<T> cells(stored.size());
+            for (std::size_t i = 0; i < stored.size(); ++i) cells[i] = Coding::decode(stored[i]);
+            return ChunkRead(std::move(cells), stored.inPlace ? stored.cells : nullptr);
+        } else {
+            if (stored.inPlace) return ChunkRead(std::span<const T>(stored.cells, stored.size()));
+            return ChunkRead(std::move(stored.own));
+        }
+    }
+
+    // The stored cells of one grid chunk, where they lie or gathered: for readers of many cells
+    // that decode them as they go (Coding::isEmpty, Coding::decode).
+    struct StoredRead {
+        std::vector<Stored> own;
+        const Stored* cells = nullptr;
+        std::size_t length = 0;
+        bool inPlace = true;
+
+        StoredRead() = default;
+        StoredRead(const StoredRead&) = delete;
+        StoredRead& operator=(const StoredRead&) = delete;
+        // A vector keeps its buffer when moved: `cells` stays valid.
+        StoredRead(StoredRead&&) noexcept = default;
+        StoredRead& operator=(StoredRead&&) noexcept = default;
+
+        std::size_t size() const { return length; }
+        bool empty() const { return length == 0; }
+        const Stored& operator[](std::size_t i) const { return cells[i]; }
+        const Stored* begin() const { return cells; }
+        const Stored* end() const { return cells + length; }
+        std::span<const Stored> span() const { return {cells, length}; }
+    };
+    // Where the stored cells of grid chunk k lie when one piece holds them all (else `at` is
+    // none), and their bytes: tells the blocks of lists apart without reading a cell.
+    struct ChunkPlace {
+        const void* at = nullptr;
+        std::size_t bytes = 0;
+    };
+    ChunkPlace chunkPlace(std::size_t k) const {
+        const std::size_t start = k * chunkSize;
+        const std::size_t length = std::min(size() - start, chunkSize);
+        return {storage_->place(start, length), length * sizeof(Stored)};
+    }
+
+    StoredRead storedChunk(std::size_t k) const {
         const std::size_t start = k * chunkSize;
         const std::size_t length = std::min(size() - start, chunkSize);
         return storage_->read(start, length);
     }
+
     template <class Predicate>
     bool anyOf(Predicate&& predicate) const {
         for (std::size_t k = 0; k < chunkCount(); ++k)
-            for (const T& item : chunk(k))
-                if (predicate(item)) return true;
+            for (const Stored& item : storedChunk(k))
+                if (predicate(Coding::decode(item))) return true;
         return false;
     }
 
@@ -288,7 +427,10 @@ public:
     void set(std::size_t i, T item) {
         if (i >= size()) resize(i + 1);
         Node& n = ownNode();
-        *n.writable(i) = std::move(item);
+        if constexpr (coded)
+            *n.writable(i) = Coding::encode(item);
+        else
+            *n.writable(i) = std::move(item);
     }
 
     // Shortens the list, or lengthens it with empty cells.
@@ -303,7 +445,7 @@ public:
         if (count < old) {
             n.cut(count, old);
         } else if (!n.growInPlace(count)) {
-            n.appendConstant(T{}, count - old);
+            n.appendConstant(emptyCell(), count - old);
             n.index();
         }
     }
@@ -318,7 +460,7 @@ public:
         Node& n = ownNode();
         const std::size_t p = n.splitAt(at);
         Node added;
-        added.appendConstant(T{}, count);
+        added.appendConstant(emptyCell(), count);
         n.pieces.insert(n.pieces.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(added.pieces.begin()),
                         std::make_move_iterator(added.pieces.end()));
         n.count += count;
@@ -539,11 +681,13 @@ public:
             const std::size_t i = row - x.starts[p], j = row - y.starts[q];
             const std::size_t length = std::min(u.length - i, v.length - j);
             if (!u.readsSameAs(i, v, j)) {
+                // Cells compare as cells, not as stored bits (a NaN differs from itself, 0 equals -0).
+                const auto same = [](const Stored& c, const Stored& d) { return Coding::decode(c) == Coding::decode(d); };
                 if (u.cells && v.cells) {
-                    if (!std::equal(u.cells.get() + i, u.cells.get() + i + length, v.cells.get() + j)) return false;
+                    if (!std::equal(u.cells.get() + i, u.cells.get() + i + length, v.cells.get() + j, same)) return false;
                 } else {
                     for (std::size_t k = 0; k < length; ++k)
-                        if (!(u.at(i + k) == v.at(j + k))) return false;
+                        if (!same(u.at(i + k), v.at(j + k))) return false;
                 }
             }
             row += length;
@@ -556,22 +700,22 @@ public:
 private:
     // A block copied for a write or from fresh cells: every typed value into a large column makes
     // one, so a full chunk's memory comes from the pool that spares the page faults of fresh memory.
-    using Chunk = std::vector<T, ChunkPool::Allocator<T>>;
+    using Chunk = std::vector<Stored, ChunkPool::Allocator<Stored>>;
 
     // A run of cells: `length` cells from `cells` in a shared block, or, in a view, the cells of
     // `source` at the rows from `rows`.
     struct Piece {
-        std::shared_ptr<const T> cells;
+        std::shared_ptr<const Stored> cells;
         std::size_t length = 0;
         // The block `cells` points into, when it is a list this value may lengthen in place.
-        std::vector<T>* growable = nullptr;
+        std::vector<Stored>* growable = nullptr;
         const void* block = nullptr;
         std::size_t blockBytes = 0;
         std::shared_ptr<const std::vector<std::uint32_t>> rows;
         std::size_t rowOffset = 0;
         std::shared_ptr<const Node> source;
 
-        const T& at(std::size_t j) const {
+        const Stored& at(std::size_t j) const {
             if (cells) return cells.get()[j];
             const std::uint32_t r = (*rows)[rowOffset + j];
             if (r == noRow || !source || r >= source->count) return emptyCell();
@@ -589,7 +733,7 @@ private:
             Piece out = *this;
             out.length = to - from;
             if (cells)
-                out.cells = std::shared_ptr<const T>(cells, cells.get() + from);
+                out.cells = std::shared_ptr<const Stored>(cells, cells.get() + from);
             else
                 out.rowOffset += from;
             return out;
@@ -605,11 +749,11 @@ private:
         std::vector<std::uint32_t> lookup;
         std::size_t count = 0;
         // The cells, when one plain piece holds them all: reads go straight there.
-        const T* flat = nullptr;
+        const Stored* flat = nullptr;
 
-        static std::shared_ptr<Node> single(std::vector<T> items) {
+        static std::shared_ptr<Node> single(std::vector<Stored> items) {
             auto node = std::make_shared<Node>();
-            auto block = std::make_shared<std::vector<T>>(std::move(items));
+            auto block = std::make_shared<std::vector<Stored>>(std::move(items));
             node->pieces.push_back(plainPiece(block, block->data(), block->size()));
             node->pieces.back().growable = block.get();
             node->index();
@@ -617,12 +761,12 @@ private:
         }
 
         template <class Block>
-        static Piece plainPiece(const std::shared_ptr<Block>& block, const T* first, std::size_t length) {
+        static Piece plainPiece(const std::shared_ptr<Block>& block, const Stored* first, std::size_t length) {
             Piece piece;
-            piece.cells = std::shared_ptr<const T>(block, first);
+            piece.cells = std::shared_ptr<const Stored>(block, first);
             piece.length = length;
             piece.block = block.get();
-            piece.blockBytes = block->capacity() * sizeof(T);
+            piece.blockBytes = block->capacity() * sizeof(Stored);
             return piece;
         }
 
@@ -650,20 +794,35 @@ private:
             return p;
         }
 
-        const T& at(std::size_t i) const {
+        const Stored& at(std::size_t i) const {
             if (flat) return flat[i];
             const std::size_t p = locate(i);
             return pieces[p].at(i - starts[p]);
         }
 
-        ChunkRead read(std::size_t start, std::size_t length) const {
-            if (flat) return ChunkRead(std::span<const T>(flat + start, length));
+        const Stored* place(std::size_t start, std::size_t length) const {
+            if (flat) return flat + start;
+            const std::size_t p = locate(start);
+            const Piece& first = pieces[p];
+            const std::size_t offset = start - starts[p];
+            return first.cells && offset + length <= first.length ? first.cells.get() + offset : nullptr;
+        }
+
+        StoredRead read(std::size_t start, std::size_t length) const {
+            StoredRead out;
+            out.length = length;
+            if (flat) {
+                out.cells = flat + start;
+                return out;
+            }
             std::size_t p = locate(start);
             const Piece& first = pieces[p];
             const std::size_t offset = start - starts[p];
-            if (first.cells && offset + length <= first.length)
-                return ChunkRead(std::span<const T>(first.cells.get() + offset, length));
-            std::vector<T> cells;
+            if (first.cells && offset + length <= first.length) {
+                out.cells = first.cells.get() + offset;
+                return out;
+            }
+            std::vector<Stored>& cells = out.own;
             cells.reserve(length);
             for (std::size_t row = start; row < start + length; ++p) {
                 const Piece& piece = pieces[p];
@@ -676,7 +835,9 @@ private:
                 }
                 row = starts[p] + to;
             }
-            return ChunkRead(std::move(cells));
+            out.cells = cells.data();
+            out.inPlace = false;
+            return out;
         }
 
         // Pieces for rows [from, to) of this node appended to `out` (not indexed).
@@ -695,11 +856,11 @@ private:
 
         // Copies of `length` cells in pieces of at most a chunk; a run of one repeated value is
         // held once.
-        void appendCopied(const T* cells, std::size_t length) {
+        void appendCopied(const Stored* cells, std::size_t length) {
             for (std::size_t done = 0; done < length;) {
                 const std::size_t part = std::min(chunkSize, length - done);
-                const T* from = cells + done;
-                if (part > 1 && std::all_of(from + 1, from + part, [&](const T& c) { return sameCell(c, *from); })) {
+                const Stored* from = cells + done;
+                if (part > 1 && std::all_of(from + 1, from + part, [&](const Stored& c) { return sameCell(c, *from); })) {
                     std::size_t run = part;
                     while (done + run < length && sameCell(cells[done + run], *from)) ++run;
                     appendConstant(*from, run);
@@ -713,20 +874,20 @@ private:
         }
 
         // `length` copies of one value: pieces of at most a chunk over one shared block.
-        void appendConstant(const T& value, std::size_t length) {
-            std::shared_ptr<const std::vector<T>> block;
-            if (sameCell(value, T{})) {
+        void appendConstant(const Stored& value, std::size_t length) {
+            std::shared_ptr<const std::vector<Stored>> block;
+            if (sameCell(value, emptyCell())) {
                 block = emptyBlock();
             } else {
-                block = std::make_shared<std::vector<T>>(std::min(length, chunkSize), value);
+                block = std::make_shared<std::vector<Stored>>(std::min(length, chunkSize), value);
             }
             for (std::size_t done = 0; done < length;) {
                 const std::size_t part = std::min(chunkSize, length - done);
                 Piece piece;
-                piece.cells = std::shared_ptr<const T>(block, block->data());
+                piece.cells = std::shared_ptr<const Stored>(block, block->data());
                 piece.length = part;
                 piece.block = block.get();
-                piece.blockBytes = block->size() * sizeof(T);
+                piece.blockBytes = block->size() * sizeof(Stored);
                 pieces.push_back(std::move(piece));
                 done += part;
             }
@@ -762,32 +923,32 @@ private:
             if (!last.growable || last.cells.use_count() != 1 || last.cells.get() != last.growable->data() ||
                 last.length != last.growable->size())
                 return false;
-            std::vector<T>& cells = *last.growable;
-            cells.resize(cells.size() + (to - count));
-            last.cells = std::shared_ptr<const T>(last.cells, cells.data());
+            std::vector<Stored>& cells = *last.growable;
+            cells.resize(cells.size() + (to - count), emptyCell());
+            last.cells = std::shared_ptr<const Stored>(last.cells, cells.data());
             last.length = cells.size();
-            last.blockBytes = cells.capacity() * sizeof(T);
+            last.blockBytes = cells.capacity() * sizeof(Stored);
             index();
             return true;
         }
 
         // The cell at row i, made this value's own: a shared run is copied one grid chunk at a
         // time (clipped to its piece), the piece split around the copy.
-        T* writable(std::size_t i) {
+        Stored* writable(std::size_t i) {
             std::size_t p = locate(i);
             Piece& piece = pieces[p];
             const std::size_t j = i - starts[p];
-            if (piece.cells && piece.cells.use_count() == 1) return const_cast<T*>(piece.cells.get() + j);
+            if (piece.cells && piece.cells.use_count() == 1) return const_cast<Stored*>(piece.cells.get() + j);
             const std::size_t from = std::max(starts[p], i & ~(chunkSize - 1)) - starts[p];
             const std::size_t to = std::min(starts[p + 1], (i | (chunkSize - 1)) + 1) - starts[p];
             const std::size_t length = to - from;
             const Piece whole = piece;
             std::vector<Piece> parts;
             if (from > 0) parts.push_back(whole.slice(0, from));
-            T* written = nullptr;
+            Stored* written = nullptr;
             if (p + 1 == pieces.size() && to == whole.length && length < chunkSize) {
                 // The end of the list: a block it can lengthen in place, as cells are appended.
-                auto block = std::make_shared<std::vector<T>>();
+                auto block = std::make_shared<std::vector<Stored>>();
                 block->reserve(length);
                 for (std::size_t k = from; k < to; ++k) block->push_back(whole.at(k));
                 parts.push_back(plainPiece(block, block->data(), length));
@@ -883,14 +1044,23 @@ private:
     static constexpr std::size_t noPlace = std::numeric_limits<std::size_t>::max();
     static std::uint32_t entry(std::size_t r) { return r < noRow ? static_cast<std::uint32_t>(r) : noRow; }
 
-    static const T& emptyCell() {
-        static const T empty{};
+    // The stored form of an empty cell.
+    static const Stored& emptyCell() {
+        static const Stored empty = Coding::encode(T{});
         return empty;
     }
 
+    static std::vector<Stored> encodeAll(const std::vector<T>& cells) {
+        std::vector<Stored> stored;
+        stored.reserve(cells.size());
+        for (const T& cell : cells) stored.push_back(Coding::encode(cell));
+        return stored;
+    }
+
     // Empty cells for any list to refer to: lengthening a shared list costs no memory.
-    static const std::shared_ptr<const std::vector<T>>& emptyBlock() {
-        static const auto* block = new std::shared_ptr<const std::vector<T>>(std::make_shared<const std::vector<T>>(chunkSize));
+    static const std::shared_ptr<const std::vector<Stored>>& emptyBlock() {
+        static const auto* block = new std::shared_ptr<const std::vector<Stored>>(
+            std::make_shared<const std::vector<Stored>>(chunkSize, emptyCell()));
         return *block;
     }
 

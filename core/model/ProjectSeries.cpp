@@ -64,14 +64,16 @@ void readPlain(const Cells& yCells, const Cells* xCells, Series& s) {
         if (k % chunksPerCheck == 0) TaskControl::check();
         const std::size_t first = k * Cells::chunkSize;
         const std::size_t length = std::min(end - first, Cells::chunkSize);
-        const Cells::ChunkRead yChunk = yCells.chunk(k);
-        const Cells::ChunkRead xChunk = xCells ? xCells->chunk(k) : Cells::ChunkRead();
-        const std::optional<double>* y = yChunk.data();
-        const std::optional<double>* x = xCells ? xChunk.data() : nullptr;
+        // The stored cells, read as they lie: an empty cell is stored as a NaN, which is dropped
+        // with every other value that is not finite.
+        const Cells::StoredRead yChunk = yCells.storedChunk(k);
+        const Cells::StoredRead xChunk = xCells ? xCells->storedChunk(k) : Cells::StoredRead();
+        const double* y = yChunk.cells;
+        const double* x = xCells ? xChunk.cells : nullptr;
         for (std::size_t i = 0; i < length; ++i) {
             const std::size_t r = first + i;
-            const double yv = y[i].value_or(NAN);
-            const double xv = x ? x[i].value_or(NAN) : static_cast<double>(r) + 1;
+            const double yv = y[i];
+            const double xv = x ? x[i] : static_cast<double>(r) + 1;
             xs[count] = xv;
             ys[count] = yv;
             rows[count] = static_cast<std::int64_t>(r);

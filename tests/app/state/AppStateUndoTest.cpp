@@ -183,7 +183,7 @@ private slots:
     void theHistoryKeepsWithinItsMemoryBudget() {
         StateUnderTest s;
         constexpr std::size_t rows = std::size_t{1} << 16;
-        const std::size_t columnBytes = rows * sizeof(std::optional<double>);
+        const std::size_t columnBytes = rows * sizeof(Cells::Stored);
         auto fill = [&](double value) {
             s->updateProject([&](Project& p) {
                 p.worksheets.front().columns[1].values = Cells(std::vector<std::optional<double>>(rows, value));

@@ -219,7 +219,7 @@ TEST(CSVImportMemory, NumericFileAtMostTwiceTheFilePlusTheWorksheet) {
     Worksheet sheet = CSVParser::parse(text, "Sheet", {Delimiter::auto_, false});
     ASSERT_EQ(sheet.columns.size(), 4u);
     ASSERT_EQ(cellsOf(sheet), 1'600'000u);
-    const std::size_t worksheet = cellsOf(sheet) * sizeof(std::optional<double>);
+    const std::size_t worksheet = cellsOf(sheet) * sizeof(Cells::Stored);
     std::size_t peak = peakMemoryOf([&] {
         Worksheet again = CSVParser::parse(text, "Sheet", {Delimiter::auto_, false});
         if (again.columns.size() != 4) std::abort();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <set>
@@ -28,11 +30,8 @@ std::vector<std::optional<double>> ramp(std::size_t n) {
     return cells;
 }
 
-// Where the cells of chunk k lie (none when they are gathered for the read).
-const std::optional<double>* where(const Cells& cells, std::size_t k) {
-    const Cells::ChunkRead part = cells.chunk(k);
-    return part.inPlace() ? part.data() : nullptr;
-}
+// Where the cells of chunk k lie (none when they lie in parts).
+const void* where(const Cells& cells, std::size_t k) { return cells.chunkPlace(k).at; }
 
 // Every way of reading the list gives the model's cells.
 void expectCells(const Cells& cells, const std::vector<std::optional<double>>& model) {
@@ -197,13 +196,13 @@ TEST(CowVector, CopiedChunksComeFromThePool) {
     EXPECT_EQ(ChunkPool::usage().blocksInUse, start.blocksInUse);
 
     // Blocks of many slabs, each written in full, released in a shuffled order.
+    constexpr std::size_t perSlab = (std::size_t{2} << 20) / ChunkPool::blockBytes;  // 2 MiB slabs
     std::vector<void*> blocks;
-    for (int i = 0; i < 32 * 12; ++i) {
+    for (std::size_t i = 0; i < perSlab * 12; ++i) {
         blocks.push_back(ChunkPool::allocate());
         std::fill_n(static_cast<unsigned char*>(blocks.back()), ChunkPool::blockBytes, static_cast<unsigned char>(i));
     }
-    // 32 blocks to a slab.
-    EXPECT_GE(ChunkPool::usage().slabs * 32, ChunkPool::usage().blocksInUse);
+    EXPECT_GE(ChunkPool::usage().slabs * perSlab, ChunkPool::usage().blocksInUse);
     for (std::size_t i = 0; i < blocks.size(); ++i)
         EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[ChunkPool::blockBytes - 1], static_cast<unsigned char>(i));
     std::shuffle(blocks.begin(), blocks.end(), std::mt19937(4));
@@ -357,7 +356,8 @@ TEST(CowVector, EachFormHoldsWhatChanged) {
     const std::size_t n = 40 * C;
     const Cells before(ramp(n));
     const std::size_t base = heldBytes({&before});
-    const std::size_t cell = sizeof(std::optional<double>);
+    const std::size_t cell = sizeof(Cells::Stored);
+    static_assert(sizeof(Cells::Stored) == 8, "a number cell is one double");
     const auto added = [&](const Cells& after) { return heldBytes({&before, &after}) - base; };
 
     Cells written = before;
@@ -407,6 +407,61 @@ TEST(CowVector, EachFormHoldsWhatChanged) {
 
     // An unchanged rebuild is the list itself.
     EXPECT_TRUE(Cells::reusing(before, ramp(n)).sharesStorageWith(before));
+}
+
+// A number cell is held as one double whose empty cell is a NaN of its own: every value reads back
+// bit for bit whichever way it went in (a NaN with those very bits reads as a NaN), and no value
+// reads as empty.
+TEST(CowVector, NumberCellsReadBackBitForBit) {
+    const std::uint64_t emptyBits = Cells::Coding::emptyBits;
+    const std::vector<std::optional<double>> cells{
+        std::nullopt,
+        0.0,
+        -0.0,
+        1.5,
+        -1e308,
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::signaling_NaN(),
+        std::bit_cast<double>(emptyBits ^ 1),
+        std::bit_cast<double>(emptyBits | (std::uint64_t{1} << 63)),
+        std::bit_cast<double>(emptyBits),
+    };
+    // What each cell reads as: itself, but the value with the empty cell's bits, which reads as
+    // that NaN made quiet.
+    std::vector<std::optional<double>> expected = cells;
+    expected.back() = std::bit_cast<double>(emptyBits | Cells::Coding::quietBit);
+    const auto same = [](const std::optional<double>& a, const std::optional<double>& b) { return sameCell(a, b); };
+
+    const Cells made(cells);
+    Cells written;
+    for (std::size_t i = 0; i < cells.size(); ++i) written.set(2 * C + 7 * i, cells[i]);
+    const Cells rebuilt = Cells::reusing(Cells(ramp(cells.size())), cells);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_TRUE(same(made[i], expected[i])) << i;
+        EXPECT_TRUE(same(made.chunk(0)[i], expected[i])) << i;
+        EXPECT_TRUE(same(written[2 * C + 7 * i], expected[i])) << i;
+        EXPECT_TRUE(same(rebuilt[i], expected[i])) << i;
+        EXPECT_TRUE(same(Cells::filled(3 * C, cells[i])[3 * C - 1], expected[i])) << i;
+        EXPECT_TRUE(same(Cells::fromStored({Cells::Coding::encode(cells[i])})[0], expected[i])) << i;
+    }
+    // Cells grown, inserted or skipped over are empty, not zero.
+    EXPECT_FALSE(written[0].has_value());
+    EXPECT_FALSE(written[2 * C + 1].has_value());
+    Cells grown = made;
+    grown.resize(5 * C);
+    grown.insert(3, 2);
+    EXPECT_FALSE(grown[3].has_value());
+    EXPECT_FALSE(grown[4].has_value());
+    EXPECT_FALSE(grown[5 * C].has_value());
+    EXPECT_TRUE(same(grown[2], expected[2]));
+    // Lists compare as cells do: an empty cell equals an empty cell, 0 equals -0, a NaN nothing.
+    EXPECT_TRUE(Cells({std::nullopt, 0.0}) == Cells({std::nullopt, -0.0}));
+    EXPECT_FALSE(Cells({std::nullopt, 1.0}) == Cells({0.0, 1.0}));
+    EXPECT_FALSE(Cells({std::numeric_limits<double>::quiet_NaN()}) == Cells({std::numeric_limits<double>::quiet_NaN()}));
 }
 
 }  // namespace cow_vector_test

@@ -48,7 +48,7 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
         values.resize(cells.size());
         const std::size_t chunks = cells.chunkCount();
         std::vector<std::size_t> chunkStart(chunks + 1, 0);
-        for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] = chunkStart[c] + cells.chunk(c).size();
+        for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] = std::min(cells.size(), (c + 1) * Cells::chunkSize);
         const std::size_t threads = threadsFor(cells.size(), std::size_t{1} << 17);
         std::vector<std::size_t> kept(threads, 0);
         // A drawing let go of stops between chunks, on every thread.
@@ -58,8 +58,8 @@ std::optional<PlotRenderer::Prepared> prepareBoxes(const PlotSpec& spec, const P
             double* const out = values.data() + chunkStart[first];
             std::size_t finite = 0;
             for (std::size_t c = first; c < last && !stop.stopped(); ++c)
-                for (const std::optional<double>& cell : cells.chunk(c)) {
-                    const double v = cell.has_value() ? *cell : NAN;
+                // An empty cell is stored as a NaN: it goes with the other values that are not finite.
+                for (const double v : cells.storedChunk(c)) {
                     out[finite] = v;
                     finite += std::isfinite(v) ? 1 : 0;
                 }
@@ -181,15 +181,16 @@ PlotRenderer::Prepared PlotRenderer::prepareSeries(const PlotSpec& spec) const {
             // cost more in faults than reading them.
             const Cells& cells = sizes->values;
             std::vector<double> out = reservedForFilling<double>(p.series.rows.size());
-            Cells::ChunkRead chunk;
+            Cells::StoredRead chunk;
             std::size_t chunkAt = static_cast<std::size_t>(-1);
             for (std::int64_t r : p.series.rows) {
                 double size = 0;
                 if (r >= 0 && static_cast<std::size_t>(r) < cells.size()) {
                     const auto row = static_cast<std::size_t>(r);
-                    if (row >> Cells::chunkShift != chunkAt) chunkAt = row >> Cells::chunkShift, chunk = cells.chunk(chunkAt);
-                    const std::optional<double>& cell = chunk[row & (Cells::chunkSize - 1)];
-                    if (cell && std::isfinite(*cell)) size = std::abs(*cell);
+                    if (row >> Cells::chunkShift != chunkAt) chunkAt = row >> Cells::chunkShift, chunk = cells.storedChunk(chunkAt);
+                    // An empty cell is stored as a NaN, which is not finite.
+                    const double cell = chunk[row & (Cells::chunkSize - 1)];
+                    if (std::isfinite(cell)) size = std::abs(cell);
                 }
                 out.push_back(size);
             }
