@@ -434,6 +434,21 @@ Series series(const Project& project, const AnalysisSource& source, bool withErr
                           withErrors ? source.errorColumnID : std::nullopt, std::nullopt, false);
 }
 
+namespace {
+
+// A column's cells in their stored form, gathered into one block for the caller alone.
+std::vector<double> storedCells(const Cells& cells) {
+    std::vector<double> out;
+    out.reserve(cells.size());
+    for (std::size_t k = 0; k < cells.chunkCount(); ++k) {
+        const Cells::StoredRead part = cells.storedChunk(k);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<CurveCells> curveCells(const Project& project, const AnalysisSource& source) {
     const Worksheet* sheet = project.worksheet(source.worksheetID);
     if (!sheet) return std::nullopt;
@@ -443,11 +458,12 @@ std::optional<CurveCells> curveCells(const Project& project, const AnalysisSourc
     // into a block kept with the project's version.
     const lumetrax::Column* x = source.xColumnID ? sheet->column(*source.xColumnID) : nullptr;
     if (source.xColumnID && (!x || x->isText())) return std::nullopt;
-    const auto ySpan = y->values.contiguous();
-    const auto xSpan = x ? x->values.contiguous() : std::nullopt;
+    // An empty cell is stored as a NaN, which is what a curve's missing cell reads as.
+    const auto ySpan = y->values.storedContiguous();
+    const auto xSpan = x ? x->values.storedContiguous() : std::nullopt;
     if (ySpan && (!x || xSpan)) return CurveCells(*ySpan, x ? xSpan : std::nullopt);
-    if (!x) return CurveCells::owning(y->values.vector());
-    return CurveCells::owning(y->values.vector(), x->values.vector());
+    if (!x) return CurveCells::owning(storedCells(y->values));
+    return CurveCells::owning(storedCells(y->values), storedCells(x->values));
 }
 
 Limited rangeLimited(const Series& s, const AnalysisParameters& p) {

@@ -23,21 +23,21 @@ namespace lumetrax {
 // The cells of a result column, one per source row; none is an empty cell.
 using CellColumn = std::vector<std::optional<double>>;
 
+// A curve's cells as numbers, a missing cell any NaN: the worksheet stores an empty number cell as
+// a NaN of its own, so that its cells are read here where they lie.
 class CurveCells {
 public:
     // Without x cells, x is the row number + 1, as a curve against row numbers has it.
-    explicit CurveCells(std::span<const std::optional<double>> y,
-                        std::optional<std::span<const std::optional<double>>> x = std::nullopt)
+    explicit CurveCells(std::span<const double> y, std::optional<std::span<const double>> x = std::nullopt)
         : y_(y), x_(x) {}
 
     // Over cells gathered for this curve alone: they live as long as the curve and its copies, and
     // no longer.
-    static CurveCells owning(std::vector<std::optional<double>> y,
-                             std::optional<std::vector<std::optional<double>>> x = std::nullopt) {
-        auto ownY = std::make_shared<const std::vector<std::optional<double>>>(std::move(y));
-        std::shared_ptr<const std::vector<std::optional<double>>> ownX;
-        if (x) ownX = std::make_shared<const std::vector<std::optional<double>>>(std::move(*x));
-        CurveCells curve(*ownY, ownX ? std::optional<std::span<const std::optional<double>>>(*ownX) : std::nullopt);
+    static CurveCells owning(std::vector<double> y, std::optional<std::vector<double>> x = std::nullopt) {
+        auto ownY = std::make_shared<const std::vector<double>>(std::move(y));
+        std::shared_ptr<const std::vector<double>> ownX;
+        if (x) ownX = std::make_shared<const std::vector<double>>(std::move(*x));
+        CurveCells curve(*ownY, ownX ? std::optional<std::span<const double>>(*ownX) : std::nullopt);
         curve.ownY_ = std::move(ownY);
         curve.ownX_ = std::move(ownX);
         return curve;
@@ -47,20 +47,16 @@ public:
     bool hasXCells() const { return x_.has_value(); }
 
     // A missing cell reads as NaN, so that one finiteness test finds it too.
-    double y(std::size_t row) const { return cellValue(y_[row]); }
-    double x(std::size_t row) const { return x_ ? cellValue((*x_)[row]) : static_cast<double>(row) + 1; }
+    double y(std::size_t row) const { return y_[row]; }
+    double x(std::size_t row) const { return x_ ? (*x_)[row] : static_cast<double>(row) + 1; }
 
-    std::span<const std::optional<double>> yCells() const { return y_; }
-    const std::optional<std::span<const std::optional<double>>>& xCells() const { return x_; }
-
-    static double cellValue(const std::optional<double>& cell) {
-        return cell ? *cell : std::numeric_limits<double>::quiet_NaN();
-    }
+    std::span<const double> yCells() const { return y_; }
+    const std::optional<std::span<const double>>& xCells() const { return x_; }
 
 private:
-    std::span<const std::optional<double>> y_;
-    std::optional<std::span<const std::optional<double>>> x_;
-    std::shared_ptr<const std::vector<std::optional<double>>> ownY_, ownX_;
+    std::span<const double> y_;
+    std::optional<std::span<const double>> x_;
+    std::shared_ptr<const std::vector<double>> ownY_, ownX_;
 };
 
 // A result value as the cell of an aligned column: absent when not finite.

@@ -218,28 +218,28 @@ inline double centredFit(const double* weights, std::size_t w, const double* win
 // The y values of rows [from, to) into `into`; false when one of those rows has no point.
 bool gatherY(const CurveCells& curve, std::size_t from, std::size_t to, double* into) {
     bool complete = true;
-    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::span<const double> y = curve.yCells();
     for (std::size_t r = from; r < to; ++r) {
-        const double v = CurveCells::cellValue(y[r]);
+        const double v = y[r];
         into[r - from] = v;
         complete &= static_cast<bool>(std::isfinite(v));
     }
     if (curve.hasXCells()) {
-        const std::span<const std::optional<double>> x = *curve.xCells();
-        for (std::size_t r = from; r < to; ++r) complete &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+        const std::span<const double> x = *curve.xCells();
+        for (std::size_t r = from; r < to; ++r) complete &= static_cast<bool>(std::isfinite(x[r]));
     }
     return complete;
 }
 
 // Every row below rows() has a point.
 bool complete(const CurveCells& curve) {
-    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::span<const double> y = curve.yCells();
     const std::size_t n = curve.rows();
     bool all = true;
-    for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(CurveCells::cellValue(y[r])));
+    for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(y[r]));
     if (curve.hasXCells()) {
-        const std::span<const std::optional<double>> x = *curve.xCells();
-        for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+        const std::span<const double> x = *curve.xCells();
+        for (std::size_t r = 0; r < n; ++r) all &= static_cast<bool>(std::isfinite(x[r]));
     }
     return all;
 }
@@ -404,11 +404,11 @@ std::optional<CellColumn> movingAverage(const CurveCells& curve, int window) {
     const std::size_t n = curve.rows();
     if (n == 0) return CellColumn();
     if (!complete(curve)) return std::nullopt;
-    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::span<const double> y = curve.yCells();
     const std::size_t half = static_cast<std::size_t>(std::max(0, window / 2));
     CellColumn out = reservedForFilling<std::optional<double>>(n);
     windowMeans(
-        n, half, [&](std::size_t j) { return *y[j]; },
+        n, half, [&](std::size_t j) { return y[j]; },
         [&](const double* means, std::size_t count) {
             for (std::size_t k = 0; k < count; ++k) out.push_back(resultCell(means[k]));
         });
@@ -442,13 +442,13 @@ std::vector<double> normalize(std::span<const double> values, NormalizeMode mode
 
 std::optional<CellColumn> normalize(const CurveCells& curve, NormalizeMode mode) {
     const std::size_t n = curve.rows();
-    const std::span<const std::optional<double>> y = curve.yCells();
-    const std::optional<double>* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
+    const std::span<const double> y = curve.yCells();
+    const double* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
     // The first pass finds the scale and whether every row has a point; the second writes.
     bool whole = true;
     const auto check = [&](std::size_t r, double v) {
         whole &= static_cast<bool>(std::isfinite(v));
-        if (x) whole &= static_cast<bool>(std::isfinite(CurveCells::cellValue(x[r])));
+        if (x) whole &= static_cast<bool>(std::isfinite(x[r]));
     };
     CellColumn out;
     if (n == 0) return out;
@@ -456,22 +456,22 @@ std::optional<CellColumn> normalize(const CurveCells& curve, NormalizeMode mode)
         case NormalizeMode::maximum: {
             double largest = 0;
             for (std::size_t r = 0; r < n; ++r) {
-                const double v = CurveCells::cellValue(y[r]);
+                const double v = y[r];
                 check(r, v);
                 largest = std::max(largest, std::fabs(v));
             }
             if (!whole) return std::nullopt;
             out = reservedForFilling<std::optional<double>>(n);
             if (largest > 0)
-                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(*y[r] / largest));
+                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(y[r] / largest));
             else
-                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(*y[r]));
+                for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(y[r]));
             break;
         }
         case NormalizeMode::minMax: {
-            double lo = CurveCells::cellValue(y[0]), hi = lo;
+            double lo = y[0], hi = lo;
             for (std::size_t r = 0; r < n; ++r) {
-                const double v = CurveCells::cellValue(y[r]);
+                const double v = y[r];
                 check(r, v);
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
@@ -479,7 +479,7 @@ std::optional<CellColumn> normalize(const CurveCells& curve, NormalizeMode mode)
             if (!whole) return std::nullopt;
             out = reservedForFilling<std::optional<double>>(n);
             const double range = hi - lo;
-            for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(range > 0 ? (*y[r] - lo) / range : 0));
+            for (std::size_t r = 0; r < n; ++r) out.push_back(resultCell(range > 0 ? (y[r] - lo) / range : 0));
             break;
         }
     }
@@ -561,12 +561,12 @@ std::optional<CellColumn> derivative(const CurveCells& curve) {
     CellColumn out = reservedForFilling<std::optional<double>>(n);
     out.resize(n);
     if (n < 2) return out;
-    const std::span<const std::optional<double>> y = curve.yCells();
+    const std::span<const double> y = curve.yCells();
     const auto put = [&out](std::size_t i, double v) { out[i] = resultCell(v); };
-    const auto yAt = [y](std::size_t i) { return *y[i]; };
+    const auto yAt = [y](std::size_t i) { return y[i]; };
     if (curve.hasXCells()) {
-        const std::span<const std::optional<double>> x = *curve.xCells();
-        derivativeOf(n, [x](std::size_t i) { return *x[i]; }, yAt, put);
+        const std::span<const double> x = *curve.xCells();
+        derivativeOf(n, [x](std::size_t i) { return x[i]; }, yAt, put);
     } else {
         derivativeOf(n, [](std::size_t i) { return static_cast<double>(i) + 1; }, yAt, put);
     }
@@ -590,16 +590,16 @@ std::optional<CellIntegral> cumulativeIntegral(const CurveCells& curve) {
     const std::size_t n = curve.rows();
     CellIntegral result;
     if (n == 0) return result;
-    const std::span<const std::optional<double>> y = curve.yCells();
-    const std::optional<double>* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
-    const auto xAt = [x](std::size_t r) { return x ? CurveCells::cellValue(x[r]) : static_cast<double>(r) + 1; };
+    const std::span<const double> y = curve.yCells();
+    const double* x = curve.hasXCells() ? curve.xCells()->data() : nullptr;
+    const auto xAt = [x](std::size_t r) { return x ? x[r] : static_cast<double>(r) + 1; };
     result.cumulative = reservedForFilling<std::optional<double>>(n);
-    double previousX = xAt(0), previousY = CurveCells::cellValue(y[0]);
+    double previousX = xAt(0), previousY = y[0];
     bool whole = std::isfinite(previousX) && std::isfinite(previousY);
     double sum = 0;
     result.cumulative.emplace_back(sum);
     for (std::size_t r = 1; r < n; ++r) {
-        const double xv = xAt(r), yv = CurveCells::cellValue(y[r]);
+        const double xv = xAt(r), yv = y[r];
         whole &= std::isfinite(xv) && std::isfinite(yv);
         sum = sum + 0.5 * (yv + previousY) * (xv - previousX);
         result.cumulative.push_back(resultCell(sum));
