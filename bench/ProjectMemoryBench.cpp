@@ -87,6 +87,7 @@
 #include "bench/LongWorkMeasure.hpp"
 #include "core/model/AnalysisOperation.hpp"
 #include "core/model/ChunkPool.hpp"
+#include "core/model/HeapPolicy.hpp"
 #include "core/model/ProjectFile.hpp"
 #include "tests/support/ExtremeProjects.hpp"
 #include "tests/support/PeakMemory.hpp"
@@ -649,6 +650,35 @@ std::size_t heldBytes(const std::vector<const Project*>& projects) {
     return bytes;
 }
 
+// The distinct blocks the undo history and the document read, by size: chunks of cells (up to
+// 64 KiB), row lists and whole columns, for the afternoon's report of what its memory holds.
+std::string historyBlockSizes(const AppState& app) {
+    std::vector<const Project*> projects{&app.project()};
+    for (const UndoSnapshot& s : app.history().undoStack()) projects.push_back(&s.project);
+    for (const UndoSnapshot& s : app.history().redoStack()) projects.push_back(&s.project);
+    std::set<const void*> seen;
+    constexpr std::array<double, 5> limits{64 << 10, 1 << 20, 5 << 20, 9 << 20, 1e300};
+    std::array<double, 5> bytes{}, counts{};
+    const auto visit = [&](const void* block, std::size_t size) {
+        if (!seen.insert(block).second) return;
+        std::size_t b = 0;
+        while (static_cast<double>(size) > limits[b]) ++b;
+        bytes[b] += static_cast<double>(size);
+        ++counts[b];
+    };
+    for (const Project* project : projects)
+        for (const Worksheet& sheet : project->worksheets)
+            for (const Column& column : sheet.columns) {
+                column.values.forEachBlock(visit);
+                if (column.texts) column.texts->forEachBlock(visit);
+            }
+    char text[256];
+    std::snprintf(text, sizeof text, "<=64K %.0f: %.1f MiB, <=1M %.0f: %.1f, <=5M %.0f: %.1f, <=9M %.0f: %.1f, more %.0f: %.1f",
+                  counts[0], bytes[0] / (1 << 20), counts[1], bytes[1] / (1 << 20), counts[2], bytes[2] / (1 << 20),
+                  counts[3], bytes[3] / (1 << 20), counts[4], bytes[4] / (1 << 20));
+    return text;
+}
+
 std::size_t historyBytes(const AppState& app) {
     std::vector<const Project*> projects{&app.project()};
     for (const UndoSnapshot& s : app.history().undoStack()) projects.push_back(&s.project);
@@ -850,11 +880,12 @@ void BM_Afternoon1e6(benchmark::State& state) {
             if (k % 25 == 0)
                 std::fprintf(stderr,
                              "afternoon op %3d  %7.1f s  %8.1f MiB resident  %8.1f MiB history  %8.1f MiB heap  "
-                             "%5zu pool slabs\n",
+                             "%8.1f MiB free  %5zu pool slabs  %zu steps  blocks %s\n",
                              k, static_cast<double>(clock.elapsed()) / 1000,
                              static_cast<double>(testsupport::ViewStorm::residentBytes()) / (1 << 20),
                              static_cast<double>(historyBytes(a.app)) / (1 << 20), heapInUseMiB(),
-                             ChunkPool::usage().slabs);
+                             static_cast<double>(HeapPolicy::freeBytes()) / (1 << 20), ChunkPool::usage().slabs,
+                             a.app.history().undoStack().size(), historyBlockSizes(a.app).c_str());
             if (k % 25 == 24) {
                 // A burst of undo and redo.
                 for (int u = 0; u < 5; ++u) a.run("undo");
