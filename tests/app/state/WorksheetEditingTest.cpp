@@ -226,9 +226,13 @@ private slots:
             const Cells& before = states.back().columns[1].values;
             const Cells& after = grid.sheet().columns[1].values;
             QCOMPARE(after[rows[i]], std::optional<double>(-1.0 - static_cast<double>(i)));
-            for (std::size_t k = 0; k + 1 < before.chunkCount(); ++k)
-                if (k != rows[i] / C) QCOMPARE(after.chunk(k).data(), before.chunk(k).data());
-            QVERIFY(after.chunk(rows[i] / C).data() != before.chunk(rows[i] / C).data());
+            // Where each chunk's cells are stored (not a decoded copy): shared blocks lie at one place.
+            for (std::size_t k = 0; k + 1 < before.chunkCount(); ++k) {
+                if (k == rows[i] / C) continue;
+                QVERIFY(before.chunkPlace(k).at != nullptr);
+                QCOMPARE(after.chunkPlace(k).at, before.chunkPlace(k).at);
+            }
+            QVERIFY(after.chunkPlace(rows[i] / C).at != before.chunkPlace(rows[i] / C).at);
             states.push_back(grid.sheet());
         }
         QCOMPARE(grid.sheet().columns[1].values.size(), 3 * C + 13);

@@ -212,9 +212,11 @@ TEST(Series, EditedColumnsAreReadFromTheirChunks) {
         columns[2].values.set(chunk + 9, 1.0);
         const std::vector<Column>& old = before.worksheets[0].columns;
         for (std::size_t k : {std::size_t{3}, std::size_t{4}})
-            for (int col : {1, 2})
-                EXPECT_EQ(columns[col].values.chunk(k).data(), old[col].values.chunk(k).data())
+            for (int col : {1, 2}) {
+                EXPECT_NE(old[col].values.chunkPlace(k).at, nullptr) << "column " << col << ", chunk " << k;
+                EXPECT_EQ(columns[col].values.chunkPlace(k).at, old[col].values.chunkPlace(k).at)
                     << "column " << col << ", chunk " << k;
+            }
     }
 }
 

@@ -153,8 +153,10 @@ private slots:
         }
         cells.set(chunk + 5, 1.0);
         const Cells& old = before.worksheets[0].columns[1].values;
-        QCOMPARE(cells.chunk(3).data(), old.chunk(3).data());
-        QCOMPARE(cells.chunk(4).data(), old.chunk(4).data());
+        for (std::size_t k : {std::size_t{3}, std::size_t{4}}) {
+            QVERIFY(old.chunkPlace(k).at != nullptr);
+            QCOMPARE(cells.chunkPlace(k).at, old.chunkPlace(k).at);
+        }
         QCOMPARE(*cells[2 * chunk + 1], 43.0);
     }
 
