@@ -97,6 +97,10 @@ using namespace lumetrax;
 
 namespace {
 
+// The process keeps and gives back freed memory as the application does from its start: the
+// resident sizes measured here are the ones a user's session has.
+const bool heapPolicyApplied = (HeapPolicy::apply(), true);
+
 // Opens the file in a fresh window, shows each page and exports it; the peak rise in bytes.
 std::int64_t openShowExport(const QString& path) {
     testsupport::PeakMemory peak;
