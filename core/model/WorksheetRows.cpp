@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "core/model/ColumnFormula.hpp"
 #include "core/model/HugePages.hpp"
@@ -75,6 +76,9 @@ public:
         std::size_t length = rows_.size();
         while (length > 0 && !filled(rows_[length - 1])) --length;
         if (length == 0) return List();
+        if constexpr (std::is_same_v<List, Cells>)
+            for (const auto& [list, base] : framed_)
+                if (list.sharesStorageWith(cells)) return List::permuted(base, frameRuns_, length);
         if (cells.viewDepth() == 0) return List::permuted(cells, runs(direct()), length);
         if (auto view = cells.view(); view && view->source.viewDepth() == 0)
             return List::permuted(view->source, runs(composed(view->rows)), length);
@@ -90,6 +94,89 @@ public:
             return List::permuted(folded->source, made, length);
         }
         return List(pick(cells, rows_));
+    }
+
+    // The number columns that read their cells through views of an earlier sort, edited here and
+    // there since, are reordered through one row list. Each column's own fold gave it a list of its
+    // own: the folds lay the columns' blocks out differently, and the new order scatters the few
+    // rows where they differ over every chunk of the list. Here each column's cells are laid out
+    // alike: its fold up to the last row any column reads in common, then its cells of every row
+    // where some column does not read there what it holds. Once that layout would hold more than
+    // about twice the rows (rows no longer read are kept in it), each column is stored plain once
+    // and read through the sort's own order, which starts the layout afresh.
+    // Columns left out (plain, or with no fold) take apply()'s other roads.
+    void frame(const std::vector<Column>& columns) {
+        constexpr std::uint32_t noRow = Cells::noRow;
+        if (rows_.size() < chunk || rows_.size() >= noRow) return;
+        struct Member {
+            const Cells* cells;
+            Cells fold;
+            std::shared_ptr<const Rows> rows;
+        };
+        std::vector<Member> members;
+        std::size_t height = 0;
+        for (const Column& c : columns) {
+            const Cells& cells = c.values;
+            if (cells.viewDepth() == 0 || cells.size() >= noRow) continue;
+            if (std::any_of(members.begin(), members.end(),
+                            [&](const Member& m) { return m.cells->sharesStorageWith(cells); }))
+                continue;
+            std::optional<Cells::View> folded = cells.folded();
+            if (!folded || !folded->rows) continue;
+            height = std::max(height, cells.size());
+            members.push_back({&cells, std::move(folded->source), std::move(folded->rows)});
+        }
+        if (members.size() < 2) return;
+        // Where each row reads in common: the least place any column reads it from, which is in
+        // the cells all of them had before where one of them still reads those.
+        std::vector<std::uint32_t> reads(height, noRow);
+        for (const Member& m : members) {
+            const Rows& own = *m.rows;
+            for (std::size_t r = 0; r < std::min(own.size(), height); ++r) reads[r] = std::min(reads[r], own[r]);
+        }
+        // The rows where some column's cell is not the one its fold holds where the row reads in
+        // common. Cells compare bit for bit: every other row reads exactly what it held.
+        std::vector<char> differs(height, 0);
+        for (const Member& m : members) {
+            const Rows& own = *m.rows;
+            for (std::size_t r = 0; r < height; ++r) {
+                const std::uint32_t e = reads[r];
+                if (differs[r] || (r < own.size() && own[r] == e)) continue;
+                const std::optional<double> cell =
+                    r < own.size() && own[r] < m.fold.size() ? m.fold[own[r]] : std::nullopt;
+                const std::optional<double> held = e < m.fold.size() ? m.fold[e] : std::nullopt;
+                differs[r] = !sameCell(cell, held);
+            }
+        }
+        std::size_t width = 0;
+        std::vector<std::uint32_t> rows;
+        for (std::size_t r = 0; r < height; ++r) {
+            if (differs[r])
+                rows.push_back(static_cast<std::uint32_t>(r));
+            else if (reads[r] != noRow)
+                width = std::max<std::size_t>(width, reads[r] + 1);
+        }
+        if (width + rows.size() > 2 * height + chunk || width + rows.size() >= noRow) {
+            for (const Member& m : members) framed_.emplace_back(*m.cells, Cells(m.cells->vector()));
+            frameRuns_ = runs(direct());
+            return;
+        }
+        auto through = std::make_shared<Rows>(height);
+        for (std::size_t r = 0, k = 0; r < height; ++r)
+            (*through)[r] = differs[r] ? static_cast<std::uint32_t>(width + k++) : reads[r];
+        frameRuns_ = runs(composition(*through));
+        for (const Member& m : members) {
+            Cells base = m.fold;
+            base.resize(width);
+            base.resize(width + rows.size());
+            const Rows& own = *m.rows;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const std::uint32_t r = rows[k];
+                if (r < own.size() && own[r] < m.fold.size())
+                    if (const std::optional<double> cell = m.fold[own[r]]) base.set(width + k, cell);
+            }
+            framed_.emplace_back(*m.cells, std::move(base));
+        }
     }
 
 private:
@@ -169,6 +256,9 @@ private:
     std::vector<std::pair<std::vector<std::uintptr_t>, std::vector<RowRun>>> shapes_;
     std::vector<std::shared_ptr<const Rows>> wholes_;
     std::vector<std::pair<std::shared_ptr<const Rows>, std::vector<RowRun>>> runs_;
+    // frame(): each member column's list and its cells laid out for the one row list.
+    std::vector<std::pair<Cells, Cells>> framed_;
+    std::vector<RowRun> frameRuns_;
 };
 
 // The masked rows of every column, each once in increasing order, with the last place each takes
@@ -365,6 +455,7 @@ Worksheet Worksheet::permuted(const std::vector<std::int64_t>& rows) const {
 
     Worksheet out = *this;
     Reordering reordering(rows);
+    reordering.frame(columns);
     for (Column& c : out.columns) {
         if (!unchanged(c.values)) c.values = reordering.apply(c.values);
         if (c.texts && !unchanged(*c.texts)) c.texts = reordering.apply(*c.texts);

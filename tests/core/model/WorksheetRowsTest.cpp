@@ -434,6 +434,165 @@ TEST(WorksheetSort, SortsBetweenEditsKeepOneLevelOfViews) {
         }
 }
 
+// An afternoon of a long sheet: cells typed here and there and a block pasted into some columns,
+// rows inserted and erased in all, one column rewritten whole, and sorts by keys in no order, which
+// scatter the rows where the columns' layouts differ over every chunk of the new order. Each sort
+// adds one row list for the columns read through views and one for those stored plain, besides a
+// copy of the rows where some column changed since the sort before; every version still reads as
+// it did when it was made.
+TEST(WorksheetSort, ColumnsEditedApartShareOneRowListPerSort) {
+    constexpr std::size_t n = 8 * Cells::chunkSize + 77;
+    constexpr std::size_t width = 5;
+    unsigned seed = 5;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+    std::vector<std::vector<Cell>> model(width);
+    std::vector<Column> columns;
+    for (std::size_t c = 0; c < width; ++c) {
+        for (std::size_t r = 0; r < n; ++r) model[c].push_back(static_cast<double>(next()) + 0.5 * c);
+        columns.push_back(column(std::string(1, static_cast<char>('A' + c)), model[c]));
+    }
+    Worksheet sheet(Uuid::random(), "Sheet", "", columns);
+    const auto sortModel = [&model](std::size_t key, bool ascending) {
+        std::size_t rows = 0;
+        for (const auto& cells : model) rows = std::max(rows, cells.size());
+        const auto cell = [](const std::vector<Cell>& cells, std::size_t r) {
+            return r < cells.size() ? cells[r] : Cell();
+        };
+        std::vector<std::size_t> order(rows);
+        for (std::size_t r = 0; r < rows; ++r) order[r] = r;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const Cell x = cell(model[key], a), y = cell(model[key], b);
+            if (!x || !y) return x.has_value() && !y.has_value();
+            return ascending ? *x < *y : *x > *y;
+        });
+        for (auto& cells : model) {
+            std::vector<Cell> out;
+            for (std::size_t r : order) out.push_back(cell(cells, r));
+            while (!out.empty() && !out.back()) out.pop_back();
+            cells = std::move(out);
+        }
+    };
+    const auto heldBytes = [](const Worksheet& w, std::set<const void*>& seen) {
+        std::size_t bytes = 0;
+        for (const Column& c : w.columns)
+            c.values.forEachBlock([&](const void* block, std::size_t size) {
+                if (seen.insert(block).second) bytes += size;
+            });
+        return bytes;
+    };
+    const auto set = [&](std::size_t c, std::size_t r, Cell value) {
+        sheet.columns[c].values.set(r, value);
+        if (r >= model[c].size()) model[c].resize(r + 1);
+        model[c][r] = value;
+    };
+
+    std::vector<std::pair<Worksheet, std::vector<std::vector<Cell>>>> versions{{sheet, model}};
+    for (int round = 0; round < 3; ++round) {
+        std::set<const void*> before;
+        heldBytes(sheet, before);
+        const std::size_t rows = sheet.rowCount();
+        const std::size_t key = round % 2 ? 0 : 3;
+        sheet = sheet.sorted(static_cast<std::int64_t>(key), round % 3 != 0);
+        sortModel(key, round % 3 != 0);
+        if (round > 0) {
+            // Rows where a column changed since the last sort: typed cells, the pasted block and
+            // the inserted rows, each copied once for every column read through a view.
+            const std::size_t changed = 40 + 1000 + 50;
+            const std::size_t added = heldBytes(sheet, before);
+            EXPECT_LE(added, 2 * rows * sizeof(std::uint32_t) + changed * width * sizeof(double) + 64 * 1024)
+                << "round " << round;
+            EXPECT_GT(added, rows * sizeof(std::uint32_t)) << "round " << round;
+        }
+        versions.emplace_back(sheet, model);
+        // Cells typed in three columns, spread over the rows, as a user corrects measurements.
+        for (std::size_t k = 0; k < 40; ++k)
+            set(1 + k % 3, next() % sheet.rowCount(), static_cast<double>(next()) - 0.25);
+        versions.emplace_back(sheet, model);
+        // A block pasted into one column.
+        const std::size_t at = next() % (sheet.rowCount() - 1000);
+        for (std::size_t r = at; r < at + 1000; ++r) set(2, r, static_cast<double>(r % 17));
+        versions.emplace_back(sheet, model);
+        // Rows inserted and erased in every column.
+        const std::size_t in = next() % sheet.rowCount(), out = next() % (sheet.rowCount() - 30);
+        for (std::size_t c = 0; c < width; ++c) {
+            sheet.columns[c].values.insert(in, 50);
+            if (in < model[c].size()) model[c].insert(model[c].begin() + static_cast<std::ptrdiff_t>(in), 50, Cell());
+            sheet.columns[c].values.erase(out, 30);
+            if (out < model[c].size()) {
+                const auto from = model[c].begin() + static_cast<std::ptrdiff_t>(out);
+                const auto count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(30, model[c].size() - out));
+                model[c].erase(from, from + count);
+            }
+        }
+        versions.emplace_back(sheet, model);
+        // One column rewritten whole, as a new formula does: stored plain.
+        for (Cell& cell : model[4])
+            if (cell) cell = *cell * 2;
+        sheet.columns[4].values = Cells(model[4]);
+        versions.emplace_back(sheet, model);
+        for (std::size_t c = 0; c < width; ++c) {
+            ASSERT_LE(sheet.columns[c].values.viewDepth(), 1u) << "round " << round << " column " << c;
+            ASSERT_EQ(sheet.columns[c].values.vector(), model[c]) << "round " << round << " column " << c;
+        }
+    }
+    for (std::size_t v = 0; v < versions.size(); ++v)
+        for (std::size_t c = 0; c < width; ++c)
+            ASSERT_EQ(versions[v].first.columns[c].values.vector(), versions[v].second[c])
+                << "version " << v << " column " << c;
+}
+
+// Many rows changed between many sorts: the cells kept for the columns' common layout outgrow
+// twice the rows again and again, and the layout starts afresh each time. Every version reads
+// exactly, through one level of views.
+TEST(WorksheetSort, LayoutStartedAfreshKeepsEveryVersionExact) {
+    constexpr std::size_t n = 2 * Cells::chunkSize + 5;
+    std::vector<std::vector<Cell>> model(3);
+    for (std::size_t r = 0; r < n; ++r) {
+        model[0].push_back(static_cast<double>((r * 7919) % n));
+        model[1].push_back(static_cast<double>(r) + 0.5);
+        model[2].push_back(r % 3 ? Cell(static_cast<double>(r % 11)) : Cell());
+    }
+    model[2].back() = 1.0;
+    Worksheet sheet(Uuid::random(), "Sheet", "",
+                    {column("A", model[0]), column("B", model[1]), column("C", model[2])});
+    std::vector<std::pair<Worksheet, std::vector<std::vector<Cell>>>> versions;
+    for (std::size_t round = 0; round < 12; ++round) {
+        // The sort by A, ascending or descending, done on the model.
+        const bool ascending = round % 2 == 0;
+        std::vector<std::size_t> order(n);
+        for (std::size_t r = 0; r < n; ++r) order[r] = r;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return ascending ? *model[0][a] < *model[0][b] : *model[0][a] > *model[0][b];
+        });
+        sheet = sheet.sorted(0, ascending);
+        for (auto& cells : model) {
+            std::vector<Cell> out;
+            for (std::size_t r : order) out.push_back(r < cells.size() ? cells[r] : Cell());
+            while (!out.empty() && !out.back()) out.pop_back();
+            cells = std::move(out);
+        }
+        versions.emplace_back(sheet, model);
+        // Every other row of a window of a chunk's length changed in B and C, A left as it is:
+        // the chunks it spans are copied, the others still read the sort's view.
+        const std::size_t from = (round * 1500) % (n - Cells::chunkSize);
+        for (std::size_t r = from + round % 2; r < from + Cells::chunkSize; r += 2)
+            for (std::size_t c : {std::size_t{1}, std::size_t{2}}) {
+                const Cell value = (r + round) % 5 ? Cell(static_cast<double>(round * n + r)) : Cell();
+                sheet.columns[c].values.set(r, value);
+                if (r >= model[c].size()) model[c].resize(r + 1);
+                model[c][r] = value;
+            }
+        versions.emplace_back(sheet, model);
+        for (std::size_t c = 0; c < 3; ++c) {
+            ASSERT_LE(sheet.columns[c].values.viewDepth(), 1u) << "round " << round;
+            ASSERT_EQ(sheet.columns[c].values.vector(), model[c]) << "round " << round << " column " << c;
+        }
+    }
+    for (std::size_t v = 0; v < versions.size(); ++v)
+        for (std::size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(versions[v].first.columns[c].values.vector(), versions[v].second[c]) << "version " << v;
+}
+
 TEST(WorksheetPermuted, MasksOfRowsFarApartMove) {
     // Masked rows far beyond the list, repeated and negative ones, in two columns.
     Worksheet w = keyed({1.0, 2.0, 3.0, 4.0}, std::nullopt, 4);
