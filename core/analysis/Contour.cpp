@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/TaskControl.hpp"
+
 namespace lumetrax::Contour {
 
 std::vector<double> levels(double zMin, double zMax, int count) {
@@ -91,15 +93,23 @@ void addCell(double level, double a, double b, double c, double d, double x0, do
 }
 
 // Calls visit(a, b, c, d, x0, x1, y0, y1) for every cell with four corners, x outer, y inner.
+// A grid of 10^6 cells crossed by many levels takes seconds: a drawing let go of (the work
+// cancelled) stops within some thousands of cells, whatever the grid's shape.
 template <class Visit>
 void eachCell(const std::vector<double>& x, const std::vector<double>& y,
               const std::vector<std::vector<std::optional<double>>>& z, Visit&& visit) {
     if (x.size() < 2 || y.size() < 2 || z.size() != x.size()) return;
+    constexpr std::size_t cellsPerCheck = 4096;
+    std::size_t sinceCheck = 0;
     for (std::size_t i = 0; i + 1 < x.size(); ++i) {
         const auto& row0 = z[i];
         const auto& row1 = z[i + 1];
         const std::size_t rows = std::min({y.size(), row0.size(), row1.size()});
         for (std::size_t j = 0; j + 1 < rows; ++j) {
+            if (++sinceCheck == cellsPerCheck) {
+                sinceCheck = 0;
+                TaskControl::check();
+            }
             if (!row0[j] || !row1[j] || !row1[j + 1] || !row0[j + 1]) continue;
             visit(*row0[j], *row1[j], *row1[j + 1], *row0[j + 1], x[i], x[i + 1], y[j], y[j + 1]);
         }

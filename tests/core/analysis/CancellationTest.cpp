@@ -1,5 +1,5 @@
 // Long kernels stop when the work they run for is cancelled: fits and their starting values,
-// gridding, triangulation, statistics, binning, baselines, formulas, the analysis engine and the
+// gridding, triangulation, contour lines, statistics, binning, baselines, formulas, the analysis engine and the
 // recalculation each throw TaskControl::Cancelled under a cancelled state, and give their usual
 // answer under a running one.
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analysis/AnalysisEngine.hpp"
+#include "core/analysis/Contour.hpp"
 #include "core/analysis/Correlation.hpp"
 #include "core/analysis/Delaunay.hpp"
 #include "core/analysis/Gridding.hpp"
@@ -100,6 +101,19 @@ std::vector<Kernel> kernels() {
              const auto x = xs(), y = ys();
              std::vector<double> shuffledY(y.rbegin(), y.rend());
              Gridder::grid(x, shuffledY, y, Gridding::triangulation, 20, 20);
+         }},
+        {"contours",
+         [] {
+             // A 100 × 100 grid of the signal, folded row by row, crossed by nine levels.
+             const std::vector<double> y = ys();
+             std::vector<double> axis(100);
+             for (std::size_t i = 0; i < axis.size(); ++i) axis[i] = static_cast<double>(i);
+             std::vector<std::vector<std::optional<double>>> z(100);
+             for (std::size_t i = 0; i < z.size(); ++i) {
+                 const auto row = y.begin() + static_cast<std::ptrdiff_t>(i * 100);
+                 z[i] = cells({row, row + 100});
+             }
+             Contour::segments(axis, axis, z, Contour::levels(0.4, 3, 9));
          }},
         {"describe", [] { Stats::describe(cells(ys())); }},
         {"correlation", [] { Stats::correlation(cells(xs()), cells(ys()), true); }},
