@@ -105,8 +105,8 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
     // more than the area's height; a row's share is never cut. Without a whole row there is no
     // legend and the pie takes the whole area.
     // In a figure the rows keep its one legend size, shortened or fewer rather than smaller; only
-    // where not one row shows at it are they set smaller, as little as shows one (and the figure
-    // then takes that size).
+    // where not one row shows at it are they set smaller, as little as shows one and never under
+    // the text floor (and the figure then takes that size).
     LegendColumn::Rows column;
     const double held = std::min(font.size, roleSizes ? roleSizes->legend : INFINITY);
     if (graph.legend.visible) {
@@ -120,9 +120,12 @@ void PlotRenderer::drawPie(const std::vector<Prepared>& prepared, const Rect& ar
         if (!roleSizes && !taken) {
             column = rowsAt(held, 0);
         } else {
+            // Never under the page's text floor: rows set there would show their swatches alone.
+            const double floor = textFloor();
             column = rowsAt(held, held);
             for (int k = 1; k <= 8 && column.shown() == 0; ++k) {
                 const double size = held * (1 - 0.025 * k);
+                if (size < floor * (1 - 1e-9)) break;
                 column = rowsAt(size, size);
             }
             if (column.shown() == 0) column = rowsAt(held, 0);

@@ -12,29 +12,18 @@ namespace lumetrax::LegendColumn {
 
 namespace {
 
-// The text a row shows, without the ellipsis it was shortened with; whether it was shortened.
-std::pair<std::string, bool> shownText(const MeasuredText& row) {
-    std::string text;
-    for (const TextRun& run : row.text.runs) text += run.text;
-    static const std::string ellipsis = "\u2026";
-    const bool shortened = text.ends_with(ellipsis);
-    if (shortened) text.resize(text.size() - ellipsis.size());
-    return {text, shortened};
-}
-
-// Whether two rows read alike: a shortened one shows the same as another, or its beginning. In
-// sorted order the texts that begin with a shortened one stand right after it (and the same texts
-// right beside it), so its neighbours tell: a legend of many thousand rows is read once.
-bool readAlike(const std::vector<MeasuredText>& rows) {
-    std::vector<std::pair<std::string, bool>> texts;
-    texts.reserve(rows.size());
-    for (const MeasuredText& row : rows) texts.push_back(shownText(row));
-    std::sort(texts.begin(), texts.end());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i].second) continue;
-        const std::string& x = texts[i].first;
-        if (i > 0 && texts[i - 1].first == x) return true;
-        if (i + 1 < texts.size() && texts[i + 1].first.starts_with(x)) return true;
+// Whether two names read alike: a shortened one shows the same as another, or its beginning. Each
+// name is what its row shows before what is kept whole after it (a pie's share), without the
+// ellipsis it was shortened with. In sorted order the names that begin with a shortened one stand
+// right after it (and the same names right beside it), so its neighbours tell: a legend of many
+// thousand rows is read once.
+bool readAlike(std::vector<std::pair<std::string, bool>> names) {
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].second) continue;
+        const std::string& x = names[i].first;
+        if (i > 0 && names[i - 1].first == x) return true;
+        if (i + 1 < names.size() && names[i + 1].first.starts_with(x)) return true;
     }
     return false;
 }
@@ -82,13 +71,17 @@ Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
     Rows out;
     out.font = resized(font, p * scale);
     const double textRoom = room.width - fixed * out.font.size;
+    static const std::string ellipsis = "\u2026";
+    std::vector<std::pair<std::string, bool>> shownNames;
+    shownNames.reserve(shown);
     for (std::size_t k = 0; k < shown; ++k) {
         StyledText text = styled(k, out.font);
         Size size = service.size(text);
+        const std::size_t keep = std::min(kept(k), rows[k].size());
+        if (size.width <= textRoom) shownNames.emplace_back(rows[k].substr(0, rows[k].size() - keep), false);
         if (size.width > textRoom) {
             // The name shortened, what is kept whole after it.
             const std::string& row = rows[k];
-            const std::size_t keep = std::min(kept(k), row.size());
             const StyledText tail =
                 PlotRenderer::attributed(row.substr(row.size() - keep), out.font, Color::black(), service);
             const double tailWidth = keep > 0 ? service.size(tail).width : 0;
@@ -100,6 +93,10 @@ Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
                                                                         Color::black(), service)) ||
                 cut.size.width + tailWidth > textRoom)
                 return {};
+            std::string name = cut.text.string();
+            const bool shortened = name.ends_with(ellipsis);
+            if (shortened) name.resize(name.size() - ellipsis.size());
+            shownNames.emplace_back(std::move(name), shortened);
             text = cut.text;
             text.runs.insert(text.runs.end(), tail.runs.begin(), tail.runs.end());
             size = service.size(text);
@@ -109,19 +106,32 @@ Rows laidOut(const PlotRenderer& renderer, std::span<const std::string> rows,
     }
     // Names shortened so that two read alike are shortened apart instead, each keeping what tells
     // it from the others; where they cannot be, no row is shown.
-    if (readAlike(out.rows)) {
-        bool whole = true;
-        std::vector<StyledText> names;
+    // What is kept whole after a name (a pie's share) stays after it, the names set apart in the
+    // room the widest of those leaves.
+    if (readAlike(std::move(shownNames))) {
+        std::vector<StyledText> names, tails;
+        double widestTail = 0;
         for (std::size_t k = 0; k < shown; ++k) {
-            whole = whole && kept(k) == 0;
-            names.push_back(styled(k, out.font));
+            const std::string& row = rows[k];
+            const std::size_t keep = std::min(kept(k), row.size());
+            names.push_back(PlotRenderer::attributed(row.substr(0, row.size() - keep), out.font, Color::black(), service));
+            tails.push_back(keep > 0 ? PlotRenderer::attributed(row.substr(row.size() - keep), out.font, Color::black(),
+                                                                service)
+                                     : StyledText{});
+            if (keep > 0) widestTail = std::max(widestTail, service.size(tails.back()).width);
         }
-        if (!whole) return {};
-        std::optional<std::vector<MeasuredText>> apart = TextPlacer::distinctNames(names, textRoom, service);
+        std::optional<std::vector<MeasuredText>> apart =
+            TextPlacer::distinctNames(names, textRoom - widestTail, service);
         if (!apart) return {};
-        out.rows = std::move(*apart);
+        out.rows.clear();
         out.textWidth = 0;
-        for (const MeasuredText& row : out.rows) out.textWidth = std::max(out.textWidth, row.size.width);
+        for (std::size_t k = 0; k < shown; ++k) {
+            StyledText text = (*apart)[k].text;
+            text.runs.insert(text.runs.end(), tails[k].runs.begin(), tails[k].runs.end());
+            const Size size = service.size(text);
+            out.textWidth = std::max(out.textWidth, size.width);
+            out.rows.push_back({std::move(text), size});
+        }
     }
     if (shown < n) {
         StyledText more =
