@@ -18,6 +18,8 @@
 // - "legend left out": a graph alone or a figure's panel of at least 5 × 4 cm (at 9 pt, larger
 //   in proportion to larger text) whose legend is shown shows at least one of its entries,
 //   whatever its names and wherever it was set (a ternary chart of one series draws none);
+// - "swatch without text": every colour sample of a chart's own legend has its row's text
+//   beside it (a pie's rows read as their names, their shares aside, for "names alike");
 // - an annotation's label is the user's to place: only its graph's legend, which the page places,
 //   counts against it.
 // Each fault names the check, the kind of the graph it lies in and what was found.
@@ -42,7 +44,8 @@ namespace lumetrax::testing::figures {
 inline const QStringList& checkNames() {
     static const QStringList names{"text over text",      "text across frame",   "names alike",
                                    "one size per role",   "special inset chart", "file against tap",
-                                   "text floor",          "one line a text",     "legend left out"};
+                                   "text floor",          "one line a text",     "legend left out",
+                                   "swatch without text"};
     return names;
 }
 
@@ -108,6 +111,7 @@ struct Label {
     std::vector<std::size_t> lines;  // into the texts read
     std::string text;                // the lines' texts, a blank between two
     bool cut = false;                // its last line ends in an ellipsis
+    bool share = false;              // a pie's legend row read without its share
 };
 
 inline std::vector<Label> labelsOf(const std::vector<FileText>& texts, const std::vector<std::size_t>& owner) {
@@ -320,9 +324,21 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
 
     // Names alike, in each frame, each read whole with its lines.
     const std::vector<Label> labels = labelsOf(read.texts, owner);
+    // A pie's legend row is read by its name, its share aside.
+    std::vector<Label> named = labels;
+    for (Label& label : named) {
+        const Area& area = areas[owner[label.lines.front()]];
+        const GraphCase& gc = c.graphs[static_cast<std::size_t>(area.graph)];
+        const PlotKind kind =
+            area.kind == Area::Kind::inset ? gc.insets[static_cast<std::size_t>(area.inset)].kind : gc.kind;
+        if (kind != PlotKind::pie || label.lines.size() != 1) continue;
+        label.text = withoutShare(label.text);
+        label.cut = cut(label.text);
+        label.share = true;
+    }
     for (std::size_t a = 0; a < areas.size(); ++a) {
         std::vector<const Label*> cutNames, whole;
-        for (const Label& label : labels) {
+        for (const Label& label : named) {
             if (owner[label.lines.front()] != a || numeric(label.text) || stem(label.text).empty()) continue;
             (label.cut ? cutNames : whole).push_back(&label);
         }
@@ -330,6 +346,8 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
         // A top axis names each group again above the plot: the same name at the same place
         // along the axis is one name, shown twice.
         auto again = [&](const Label& x, const Label& y) {
+            // Rows of a pie's legend stand one under another: each is its own slice's.
+            if (x.share && y.share) return false;
             const Rect a = read.texts[x.lines.front()].bounds, b = read.texts[y.lines.front()].bounds;
             return (std::abs(a.x - b.x) < 0.01 && std::abs(a.width - b.width) < 0.01) ||
                    (std::abs(a.y - b.y) < 0.01 && std::abs(a.height - b.height) < 0.01);
@@ -458,6 +476,21 @@ inline std::vector<Fault> faultsOf(const Case& c, const Scene& scene, const Figu
                     .arg(gc.series)
                     .arg(namesNames[static_cast<int>(gc.names)])
                     .arg(text(a.rect)));
+    }
+
+    // Every sample of a legend's colours has its row's text starting just right of it, across
+    // its middle.
+    for (const Rect& swatch : read.swatches) {
+        const bool told = std::any_of(read.texts.begin(), read.texts.end(), [&](const FileText& t) {
+            return !blank(t.text) && t.bounds.minX() >= swatch.maxX() - 0.1 &&
+                   t.bounds.minX() <= swatch.maxX() + swatch.height && t.bounds.minY() <= swatch.midY() &&
+                   t.bounds.maxY() >= swatch.midY();
+        });
+        if (told) continue;
+        const Area* in = &areas.front();
+        for (const Area& a : areas)
+            if (within(swatch, a.rect, 0.5) && a.rect.width * a.rect.height <= in->rect.width * in->rect.height) in = &a;
+        add("swatch without text", *in, QString("the legend's sample at %1 has no text beside it").arg(text(swatch)));
     }
 
     // A chart drawn in an inset keeps a third of the inset across.

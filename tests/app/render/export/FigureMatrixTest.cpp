@@ -51,12 +51,15 @@ namespace {
 // standing in the corner beside; 2560: a top axis's title over a plot pushed right, within its
 // panel), legends kept where one entry fits (75 and 313: a ternary and a polar page of 5 × 4 cm
 // whose legend below the chart is one line, an entry and the count of the others; 1969: two
-// radar panels whose names the strip beside the chart cannot show, set below it), and the pages
-// of known faults below.
+// radar panels whose names the strip beside the chart cannot show, set below it), pie panels'
+// legends (114: rows at the figure's size, never under the floor with their samples alone; 1007:
+// rows of names sharing their beginning set apart before their shares), and the pages of known
+// faults below.
 const std::vector<std::uint64_t> sample{2,    3,    4,    5,    9,   12,   14,   17,  19,   31,   230,
                                         793,  495,  61,   186,  11,  608,  130,  173, 944,  24,   264,
                                         168,  1068, 982,  449,  728, 931,  92,   194, 1402, 1262, 1203,
-                                        1205, 1694, 1351, 1646, 453, 1626, 2560, 75,  313,  1969};
+                                        1205, 1694, 1351, 1646, 453, 1626, 2560, 75,  313,  1969,
+                                        114,  1007};
 
 // Seeds of the sample whose pages are at fault today, with what is wrong with them: each a failure
 // expected by name until the placement of texts is mended, when it passes unexpectedly and is

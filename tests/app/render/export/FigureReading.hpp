@@ -219,6 +219,7 @@ struct FigureRead {
     std::vector<FileText> texts;
     std::vector<Area> areas;          // the page first, then the panels, then the insets
     QStringList disagreements;        // texts of the file that the tap did not draw there
+    std::vector<Rect> swatches;       // a chart's own legend's colour samples (a pie's slices')
 };
 
 inline bool sameRect(const Rect& a, const Rect& b, double tol = 1e-3) {
@@ -293,6 +294,12 @@ inline FigureRead readFigure(const Case& c, const Scene& scene) {
         t.call = read.texts[k].call;
         j = k + 1;
     }
+
+    // A pie's legend samples its slices' colours in boxes of 1.2 by 0.8 of its text's size.
+    for (const FillRead& f : read.fills)
+        if (f.rect.height > 0 && std::abs(f.rect.width / f.rect.height - 1.5) < 1e-3 &&
+            std::ranges::find(PlotRenderer::sliceColors, f.color) != PlotRenderer::sliceColors.end())
+            out.swatches.push_back(f.rect);
 
     // The page, the panels (each cell below its letter's band) and the insets: a clip filled
     // white at once, as a nested page starts.
