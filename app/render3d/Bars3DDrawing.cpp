@@ -81,7 +81,9 @@ std::vector<Point> drawBars3D(const HeatGrid& grid, const PlotSpec& spec, const 
             bars.push_back({*u, *v, height, value, sortDepth(proj.project(*u, *v, (base + height) / 2).depth)});
         }
     }
-    std::stable_sort(bars.begin(), bars.end(), [](const Bar& l, const Bar& r) { return l.depth > r.depth; });
+    std::size_t compared = 0;
+    std::stable_sort(bars.begin(), bars.end(),
+                     StopCheck::checked([](const Bar& l, const Bar& r) { return l.depth > r.depth; }, compared));
 
     const bool byValue = spec.colorsByZ();
     const ColorMap map = spec.resolvedColorMap();

@@ -655,7 +655,7 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
             return static_cast<std::size_t>(static_cast<long long>(d.y) * width + static_cast<long long>(d.x));
         };
         for (std::size_t i = at.size(); i-- > 0;)
-            if (const auto pixel = pixelOf(i)) {
+            if (StopCheck::at(i, StopCheck::values); const auto pixel = pixelOf(i)) {
                 if (taken[*pixel] == enough)
                     hidden[i] = true;
                 else
@@ -678,6 +678,7 @@ bool paint(cairo_t* cr, std::span<const Marks> sets, const Paint& paint, std::sh
         MarkStamping& ms = marks[k];
         if (!ms.stamped) continue;
         for (std::size_t i = 0; i < ms.at.size(); ++i) {
+            StopCheck::at(i, StopCheck::values);
             if (!ms.hidden.empty() && ms.hidden[i]) continue;
             const std::optional<Spot> s = spotOf(ms, ms.at[i]);
             if (!s) continue;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/dense/stroke/StrokeCover.hpp"
 #include "core/model/HugePages.hpp"
 #include "core/model/OnThreads.hpp"
@@ -301,6 +302,7 @@ std::vector<char> repeats(std::span<const std::array<Point, 2>> segments) {
         return b;
     };
     for (std::size_t k = 0; k < n; ++k) {
+        StopCheck::at(k, StopCheck::values);
         const auto& s = segments[k];
         std::uint64_t h = 0x9e3779b97f4a7c15ull;
         for (double v : {s[0].x, s[0].y, s[1].x, s[1].y}) h = (h ^ bits(v)) * 0xff51afd7ed558ccdull, h ^= h >> 29;
@@ -438,6 +440,7 @@ bool bands(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
         };
 
         for (std::size_t k = begin; k < end; ++k) {
+            StopCheck::at(k, StopCheck::values);
             const std::array<Point, 2>& s = segments[k];
             const double qx = std::floor((s[1].x - s[0].x) / cellX), qy = std::floor((s[1].y - s[0].y) / cellY);
             const bool placed =
@@ -606,6 +609,7 @@ bool cover(std::span<const std::array<Point, 2>> segments, const Pen& pen, doubl
     std::vector<char> steep(n, 0);
     std::array<std::size_t, 2> members{0, 0};
     for (std::size_t k = 0; k < n; ++k) {
+        StopCheck::at(k, StopCheck::values);
         if (repeat[k]) continue;
         const auto& s = segments[k];
         steep[k] = std::abs(s[1].y - s[0].y) > std::abs(s[1].x - s[0].x);

@@ -31,7 +31,9 @@ Rect reachOf(const Rect& window, double width, double beyond = 0.5) {
 // Each segment a subpath of the path about to be stroked.
 template <class Segments>
 void addSegments(DrawingContext& ctx, const Segments& segments) {
+    StopCheck::Counter added(StopCheck::shapes);
     for (const auto& [from, to] : segments) {
+        added.step();
         ctx.move(from);
         ctx.addLine(to);
     }
@@ -41,7 +43,11 @@ StrokeCover::Polylines polylinesOf(std::span<const std::array<Point, 2>> segment
     StrokeCover::Polylines all;
     all.points.reserve(2 * segments.size());
     all.starts.reserve(segments.size());
-    for (const std::array<Point, 2>& segment : segments) all.add(segment);
+    StopCheck::Counter copied(StopCheck::values);
+    for (const std::array<Point, 2>& segment : segments) {
+        copied.step();
+        all.add(segment);
+    }
     return all;
 }
 
@@ -65,6 +71,7 @@ bool thinSticks(std::span<const Point> tips, double base, double columnsPerUnit,
     auto height = [&](double y) { return std::isfinite(y) ? std::clamp(y, low, high) : y; };
     const double foot = height(base);
     for (std::size_t k = 0; k < tips.size(); ++k) {
+        StopCheck::at(k, StopCheck::values);
         const Point p = tips[k];
         const double c = std::floor((p.x - left) * columnsPerUnit);
         if (!(c >= 0 && c < width)) {
@@ -117,7 +124,9 @@ bool thinLevels(std::span<const std::array<Point, 2>> levels, double cellsPerUni
         kept.push_back({Point{run.lo, run.low}, Point{run.hi, run.low}});
         if (run.high != run.low) kept.push_back({Point{run.lo, run.high}, Point{run.hi, run.high}});
     };
+    StopCheck::Counter asked(StopCheck::values);
     for (const std::array<Point, 2>& level : levels) {
+        asked.step();
         const double left = level[0].x, right = level[1].x, y = level[0].y;
         const double row = std::floor((y - top) * cellsPerUnit);
         if (!(row >= 0 && row < rows)) {
@@ -486,20 +495,33 @@ void CurveStroke::steps(DrawingContext& ctx, std::size_t count, const std::funct
             auto keep = [&](std::size_t k) {
                 if (cutTo(connectors[k], connectors[shown])) ++shown;
             };
+            StopCheck::Counter asked(StopCheck::values);
             if (Connectors::bands(connectors, bandPen, grid, thinned)) {
-                for (const auto& [first, last] : thinned.bands)
+                for (const auto& [first, last] : thinned.bands) {
+                    asked.step();
                     Connectors::bandStrips(connectors[first], connectors[last], bandPen, grid, connectorArea, strips);
-                for (std::size_t k : thinned.kept) keep(k);
+                }
+                for (std::size_t k : thinned.kept) {
+                    asked.step();
+                    keep(k);
+                }
             } else {
-                for (std::size_t k = 0; k < connectors.size(); ++k) keep(k);
+                for (std::size_t k = 0; k < connectors.size(); ++k) {
+                    asked.step();
+                    keep(k);
+                }
             }
             connectors.resize(shown);
             // By height across the page: a writer cutting a long path into pieces (SVG) then cuts
             // between strips along few lines, where pieces anti-aliased apart leave faint seams.
-            std::sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) {
-                const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
-                return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
-            });
+            std::size_t compared = 0;
+            std::sort(strips.begin(), strips.end(),
+                      StopCheck::checked(
+                          [](const auto& a, const auto& b) {
+                              const double ya = a[0].y + a[1].y, yb = b[0].y + b[1].y;
+                              return ya < yb || (ya == yb && a[0].x + a[1].x < b[0].x + b[1].x);
+                          },
+                          compared));
             for (const std::array<Point, 2>& strip : strips)
                 if (std::array<Point, 2> part; cutTo(strip, part)) connectors.push_back(part);
         }

@@ -730,9 +730,13 @@ bool Seen::repeats(Point a, Point b) {
     if (!keyOf(a, scale_, from) || !keyOf(b, scale_, to) || from == to) return false;
     if (!directed_ && to < from) std::swap(from, to);
     if (count_ < mostRecorded && 2 * (count_ + 1) > slots_.size()) {
+        // Near a million recorded, one growth moves them all into tens of megabytes.
         std::vector<Slot> larger(2 * slots_.size(), Slot{emptyKey, emptyKey});
-        for (const Slot& slot : slots_)
+        StopCheck::Counter moved(StopCheck::values);
+        for (const Slot& slot : slots_) {
+            moved.step();
             if (!(slot.a == emptyKey && slot.b == emptyKey)) find(larger, slot.a, slot.b) = slot;
+        }
         slots_.swap(larger);
     }
     Slot& slot = find(slots_, from, to);

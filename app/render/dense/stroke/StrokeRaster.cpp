@@ -85,8 +85,9 @@ bool readRuns(const cairo_path_t& path, bool turning, std::vector<Point>& vertic
         runs.push_back({begin, end, !ascending && descending, !ascending && !descending});
         return true;
     };
-    std::size_t begin = 0;
+    std::size_t begin = 0, asked = 0;
     const bool read = forPoints(path, [&](bool move, Point p) {
+        StopCheck::at(asked++, StopCheck::values);
         if (move && !closeRun(begin)) return false;
         if (move) begin = vertices.size();
         vertices.push_back(p);
@@ -434,6 +435,8 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    // Copying a path of 10^6 points cannot be stopped once begun: asked just before.
+    TaskControl::check();
     const CairoPathCopy path = devicePath(cr, false, clipLeft, clipTop, clipRight, clipBottom);
     if (path->status != CAIRO_STATUS_SUCCESS) return false;
 
@@ -476,6 +479,7 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
     auto pairs = [&](auto add) {
         for (const Run& run : runs)
             for (std::size_t i = run.begin + 1; run.turning && i < run.end; ++i) {
+                StopCheck::at(i, StopCheck::values);
                 const double lo = std::min(vertices[i - 1].x, vertices[i].x);
                 const double hi = std::max(vertices[i - 1].x, vertices[i].x);
                 const double first = std::ceil((lo - reach - bandWidth - firstBand) / bandWidth) - 1;
@@ -515,13 +519,17 @@ bool bands(cairo_t* cr, bool turning, bool keepPath) {
         };
         std::size_t cursor = anyTurning ? bandStart[band] : 0;
         const std::size_t bandEnd = anyTurning ? bandStart[band + 1] : 0;
+        // Many short subpaths (contour segments) are each looked at by every band.
+        StopCheck::Counter asked(StopCheck::shapes);
         for (const Run& run : runs) {
+            asked.step();
             if (run.turning) {
                 // Stretches begin and end at vertices whose neighbouring segment lies wholly
                 // outside [from, to], so neither caps nor joins beyond them reach the band.
                 std::size_t previous = 0;
                 for (; cursor < bandEnd && bandSegments[cursor] < run.end; ++cursor) {
                     const std::size_t i = bandSegments[cursor];
+                    asked.step();
                     if (previous == 0 || i != previous + 1) {
                         startBand();
                         cairo_move_to(cr, vertices[i - 1].x, vertices[i - 1].y);

@@ -3,8 +3,10 @@
 // narrowing the Y data), with room for the outermost bars and bubbles on X.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
+#include "app/render/base/StopCheck.hpp"
 #include "app/render/graph/renderer/PassRecords.hpp"
 #include "core/model/OnThreads.hpp"
 
@@ -198,7 +200,8 @@ PlotRenderer::Extents PlotRenderer::extents(const std::vector<Prepared>& prepare
                                        r + 1 < runs.size() ? sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1])
                                                            : sorted.end());
             } else {
-                std::sort(sorted.begin(), sorted.end());
+                std::size_t compared = 0;
+                std::sort(sorted.begin(), sorted.end(), StopCheck::checked(std::less<double>(), compared));
             }
             sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
             closest = std::numeric_limits<double>::infinity();

@@ -120,7 +120,8 @@ template <typename Less>
 std::vector<std::size_t> stableOrder(std::size_t n, Less less) {
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), less);
+    std::size_t compared = 0;
+    std::stable_sort(order.begin(), order.end(), StopCheck::checked(less, compared));
     return order;
 }
 
@@ -436,9 +437,11 @@ void PlotRenderer::drawLevels(const PlotSpec& spec, const std::vector<Point>& po
     // are made in room on huge pages: fresh small pages cost more to fault in than filling them.
     auto ordered = reservedForFilling<std::pair<double, std::size_t>>(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) ordered.push_back({points[k].x, k});
-    if (!std::is_sorted(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto byFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byFirst)) {
+        std::size_t compared = 0;
+        std::stable_sort(ordered.begin(), ordered.end(), StopCheck::checked(byFirst, compared));
+    }
     auto at = [&](std::size_t k) { return points[ordered[k].second]; };
     // Levels take 60 % of the closest spacing on the page; spacings of half a point or less do
     // not count.
