@@ -2,7 +2,9 @@
 // rings at the ticks of an automatic radial scale that always includes 0, the axis names, one
 // translucent closed polygon per plot with its markers, and a legend strip at the right (its rows
 // below the chart where the strip shows no name). The strip is kept free whenever a legend text
-// exists, also while the legend is hidden, so that switching the legend does not move the chart.
+// exists, also while the legend is hidden, so that switching the legend does not move the chart;
+// rows below the chart are set only for a legend that is shown, a hidden one keeping no more room
+// than its strip would.
 //
 // A chart of very many axes (a row each, 10^6 of them) is measured without setting every name
 // and, on a bitmap, drawn from what its pixels can show: spokes closer together than half their
@@ -402,8 +404,9 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
                 for (int k = 1; k <= 4 && wider > 0 && strip.shown() == 0; ++k)
                     strip = rowsIn(room.width + 0.25 * k * wider, legendFont, largest);
             }
-            // No smaller than the page's text floor: a row under it would not be drawn.
-            const double floor = textFloor();
+            // No smaller than the page's text floor: a row under it would not be drawn. A hidden
+            // legend draws no row, and keeps the strip it has always kept.
+            const double floor = graph.legend.visible ? textFloor() : 0.0;
             for (int k = 1; k <= 8 && strip.shown() == 0 && held * (1 - 0.025 * (k - 1)) > floor; ++k) {
                 const double size = std::max(floor, held * (1 - 0.025 * k));
                 strip = rowsIn(room.width, resized(legendFont, size), size);
@@ -421,8 +424,10 @@ void PlotRenderer::drawRadar(const std::vector<Prepared>& prepared, const Rect& 
         // Where the strip beside the chart shows not even one name, the rows stand below the chart
         // across the whole width, at the legend's size: as many as the room under a chart whose
         // width bounds it holds, at least the first with the count of the others, the chart
-        // giving up the height of those.
-        if (depth == 0 && strip.shown() == 0 && n <= namesMeasuredOneByOne) {
+        // giving up the height of those. A hidden legend takes none of it, nor does one whose size
+        // lies under the page's text floor: its names would not be drawn, only their samples.
+        if (graph.legend.visible && depth == 0 && strip.shown() == 0 && n <= namesMeasuredOneByOne &&
+            held >= textFloor() * (1 - 1e-9)) {
             const double q = held;
             const Font rowFont = resized(legendFont, q);
             const double spare = area.height - 2 * (area.width / 2 - widestName(*this, names, font) - 8) - 3.2 * ps;

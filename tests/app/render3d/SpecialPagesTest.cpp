@@ -972,6 +972,62 @@ private slots:
         QVERIFY(!d.hit.legend);
     }
 
+    // A radar panel of a narrow figure page whose strip beside the chart shows no name: at the
+    // figure's legend size its rows stand below the chart, the chart giving up their height. A
+    // hidden legend takes no such room, nor does one whose size lies under the page's text floor
+    // (5 points at 12): its names would be left out, its samples drawn alone.
+    void radarRowsBelowOnlyForALegendDrawn_data() {
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<double>("legendSize");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("hidden") << false << 6.0 << false;
+        QTest::newRow("shown under the floor") << true << 4.5 << false;
+        QTest::newRow("shown at the floor") << true << 5.0 << true;
+        QTest::newRow("shown above it") << true << 6.0 << true;
+    }
+    void radarRowsBelowOnlyForALegendDrawn() {
+        QFETCH(bool, visible);
+        QFETCH(double, legendSize);
+        QFETCH(bool, below);
+        const Size narrow{100, 300};
+        SheetBuilder b;
+        const Uuid first = b.add({3, 7, 10, 5, 6}, "Gross investment of General Motors");
+        const Uuid second = b.add({4, 2, 8, 9, 1}, "Value of the firm of United States Steel");
+        auto drawn = [&](bool legend) {
+            Project project;
+            project.worksheets.push_back(b.sheet);
+            PlotRenderer r(graphWith({plotOf(PlotKind::radar, b.sheet, std::nullopt, first),
+                                      plotOf(PlotKind::radar, b.sheet, std::nullopt, second)},
+                                     legend),
+                           std::move(project));
+            r.textService = &metrics;
+            r.roleSizes = PlotRenderer::RoleSizes{tick, tick, legendSize};
+            Drawn d;
+            d.hit = r.render(d.ctx, narrow);
+            return d;
+        };
+        const Drawn d = drawn(visible);
+        QCOMPARE(d.hit.curves.size(), std::size_t{2});
+        const Drawn hidden = drawn(false);
+        QVERIFY(!hidden.hit.legend);
+        // A sample is a line of its own beside its name.
+        const std::size_t samples = d.ctx.callsOf<RC::AddLine>().size() - hidden.ctx.callsOf<RC::AddLine>().size();
+        if (!below) {
+            // No legend drawn: no row, no sample without its name.
+            QVERIFY(!d.hit.legend);
+            QCOMPARE(samples, std::size_t{0});
+            return;
+        }
+        // The rows lie under the chart, which stands higher than without them.
+        QVERIFY(d.hit.legend);
+        QCOMPARE(samples, std::size_t{2});
+        double lowest = -INFINITY;
+        for (const HitMap::Curve& curve : d.hit.curves)
+            for (const Point& p : curve.points) lowest = std::max(lowest, p.y);
+        QVERIFY2(d.hit.legend->minY() > lowest, qPrintable(QString("%1 %2").arg(d.hit.legend->minY()).arg(lowest)));
+        QVERIFY(d.hit.curves[0].points[0].y < hidden.hit.curves[0].points[0].y - 1);
+    }
+
     // ---- Ternary ----
     // Dots are dashes of almost no length: only round caps draw them (cairo and librsvg paint
     // nothing of them under square-cut ends, a PDF reader may). Every dotted stroke of a page, the
