@@ -80,12 +80,27 @@ private:
         auto last = first;
         while (last != open_.end() && last->y0 < y1) ++last;
         if (first == last) return;
+        // Bars stacked one on another settle one end of one open part each: that part shrinks in place.
+        if (last - first == 1 && (inked || first->layers + 1 >= enough_) && (!(first->y0 < y0) || !(first->y1 > y1))) {
+            Part& o = *first;
+            settle({std::max(o.y0, y0), std::min(o.y1, y1), inked ? o.layers : o.layers + 1, inked});
+            if (!(o.y0 < y0) && !(o.y1 > y1))
+                open_.erase(first);
+            else if (!(o.y0 < y0))
+                o.y0 = y1;
+            else
+                o.y1 = y0;
+            return;
+        }
         scratch_.clear();
         for (auto it = first; it != last; ++it) {
             const Part o = *it;
             if (o.y0 < y0) scratch_.push_back({o.y0, y0, o.layers});
             Part part{std::max(o.y0, y0), std::min(o.y1, y1), o.layers, inked};
-            (!inked && ++part.layers < enough_ ? scratch_ : settled_).push_back(part);
+            if (!inked && ++part.layers < enough_)
+                scratch_.push_back(part);
+            else
+                settle(part);
             if (o.y1 > y1) scratch_.push_back({y1, o.y1, o.layers});
         }
         const auto at = first - open_.begin();
@@ -95,6 +110,25 @@ private:
         else if (with < replaced)
             open_.erase(open_.begin() + at + with, open_.begin() + at + replaced);
         std::copy(scratch_.begin(), scratch_.begin() + std::min(with, replaced), open_.begin() + at);
+    }
+    // A settled part joins the one settled just before where they meet and show alike: what is
+    // written of a column is the union of its parts of each kind, and a stack of bars settles
+    // thousands of pieces that meet so.
+    void settle(const Part& part) {
+        if (!settled_.empty()) {
+            Part& back = settled_.back();
+            if (back.layers == part.layers && back.inked == part.inked) {
+                if (back.y1 == part.y0) {
+                    back.y1 = part.y1;
+                    return;
+                }
+                if (back.y0 == part.y1) {
+                    back.y0 = part.y0;
+                    return;
+                }
+            }
+        }
+        settled_.push_back(part);
     }
     std::vector<Part>::const_iterator firstBelow(double y) const {
         return std::partition_point(open_.begin(), open_.end(), [y](const Part& o) { return !(o.y1 > y); });

@@ -27,6 +27,7 @@
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/bar/BarRoad.hpp"
 #include "app/render/dense/fill/AreaFill.hpp"
+#include "app/render/dense/mark/MarkCover.hpp"
 #include "app/render/dense/mark/MarkRoad.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
@@ -47,19 +48,17 @@ using Mapper = PlotRenderer::Mapper;
 constexpr Color maskRed{1.0, 0x3B / 255.0, 0x30 / 255.0, 1.0};
 
 // The bubbles' drawing order: the largest first, equal sizes in their order. Long lists of
-// non-negative sizes are sorted by their bits a byte at a time (the order of comparing, faster).
+// non-negative sizes are sorted by their bits (the order of comparing, faster), eleven at a time:
+// a pass is skipped where all sizes share those bits, and the places move as 32-bit numbers, the
+// fewest bytes each pass reads and writes.
 std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
-    using Scratch = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
     const std::size_t n = size.size();
-    Scratch keys(n), keysAside(n);
-    bool byBits = n >= (1U << 16) && n < (1ULL << 32);
-    for (std::size_t k = 0; k < n; ++k) {
-        StopCheck::at(k, StopCheck::values);
-        byBits = byBits && size[k] >= 0;
-        keys[k] = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
-    }
     std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    bool byBits = n >= (1U << 16) && n < (1ULL << 32);
+    for (std::size_t k = 0; k < n && byBits; ++k) {
+        StopCheck::at(k, StopCheck::values);
+        byBits = size[k] >= 0;
+    }
     if (!byBits) {
         std::vector<std::pair<double, std::size_t>> keyed(n);
         for (std::size_t k = 0; k < n; ++k) keyed[k] = {-size[k], k};
@@ -68,22 +67,45 @@ std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
         for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
         return order;
     }
-    // The bits inverted put the largest first; a stable pass per byte keeps equal sizes in order.
-    std::vector<std::size_t> orderAside(n);
-    std::vector<std::array<std::uint32_t, 256>> counts(8, std::array<std::uint32_t, 256>{});
-    for (const std::uint64_t key : keys)
-        for (int b = 0; b < 8; ++b) ++counts[static_cast<std::size_t>(b)][(key >> (8 * b)) & 0xff];
-    for (int b = 0; b < 8; ++b) {
-        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
-        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end()) continue;
+    constexpr int digitBits = 11, digits = (64 + digitBits - 1) / digitBits;
+    constexpr std::size_t buckets = std::size_t{1} << digitBits;
+    // The bits inverted put the largest first; a stable pass per digit keeps equal sizes in order.
+    MarkBuffer<std::uint64_t> keys(n), keysAside(n);
+    MarkBuffer<std::uint32_t> at(n), atAside(n);
+    std::vector<std::uint32_t> counts(digits * buckets, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        StopCheck::at(k, StopCheck::values);
+        const std::uint64_t key = ~std::bit_cast<std::uint64_t>(size[k] + 0.0);
+        keys[k] = key;
+        for (int d = 0; d < digits; ++d) ++counts[d * buckets + ((key >> (digitBits * d)) & (buckets - 1))];
+    }
+    std::array<int, digits> sorting{};
+    int passes = 0;
+    for (int d = 0; d < digits; ++d) {
+        const auto first = counts.begin() + d * buckets;
+        if (std::find(first, first + buckets, static_cast<std::uint32_t>(n)) == first + buckets) sorting[passes++] = d;
+    }
+    if (passes == 0) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    for (int p = 0; p < passes; ++p) {
+        std::uint32_t* count = counts.data() + sorting[p] * buckets;
         std::uint32_t start = 0;
-        for (std::uint32_t& c : count) start += std::exchange(c, start);
+        for (std::size_t b = 0; b < buckets; ++b) start += std::exchange(count[b], start);
+        const int shift = digitBits * sorting[p];
+        const bool first = p == 0, last = p + 1 == passes;
         for (std::size_t k = 0; k < n; ++k) {
             StopCheck::at(k, StopCheck::values);
-            const std::uint32_t to = count[(keys[k] >> (8 * b)) & 0xff]++;
-            keysAside[to] = keys[k], orderAside[to] = order[k];
+            const std::uint64_t key = keys[k];
+            const std::uint32_t to = count[(key >> shift) & (buckets - 1)]++;
+            const std::uint32_t from = first ? static_cast<std::uint32_t>(k) : at[k];
+            if (last)
+                order[to] = from;
+            else
+                keysAside[to] = key, atAside[to] = from;
         }
-        keys.swap(keysAside), order.swap(orderAside);
+        std::swap(keys, keysAside), std::swap(at, atAside);
     }
     return order;
 }
