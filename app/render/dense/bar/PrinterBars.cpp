@@ -1,6 +1,8 @@
 // In each column the bars reaching its middle are taken last first, each settling what its outline
 // covers and adding a layer of fill below what is still open; the bars are found through buckets
 // by left edge and a tree of their vertical reach, so a bar hidden everywhere is seldom looked at.
+// A column whose bars all ink their whole reach there, as stacks of bars thinner than their
+// outlines do, is the union of those reaches, found in one pass over them.
 #include "app/render/dense/bar/BarParts.hpp"
 
 #include <algorithm>
@@ -311,6 +313,48 @@ void settle(Column& column, const Rect& r, double middle, double half, bool fill
     }
 }
 
+// What a column shows where every bar reaching its middle, of those in order[from] up to
+// order[to], inks its whole reach there (there its edge, a bar no taller than the line is wide,
+// a line): their reaches within top … bottom, as one stretch settled by the outline over no fill,
+// whatever their order. False at the first bar that would fill or leave its middle open, or where
+// the reaches do not make one stretch. A stack of bars thinner than their outlines is so.
+bool inkedWhole(std::span<const Rect> bars, const Scratch<std::uint32_t>& order, std::size_t from, std::size_t to,
+                double middle, double half, double top, double bottom, std::size_t& looks, std::vector<Part>& shown) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t p = from; p < to; ++p) {
+        ++looks;
+        const Rect& r = bars[order[p]];
+        const double x0 = r.minX(), x1 = r.maxX();
+        double y0 = 0, y1 = 0;
+        switch (shapeOf(r)) {
+            case Shape::box: {
+                const bool edge = std::abs(middle - x0) <= half || std::abs(middle - x1) <= half;
+                if (!edge && !(x0 < middle && middle < x1)) continue;
+                if (!edge && r.maxY() - r.minY() > 2 * half) return false;
+                y0 = r.minY() - half, y1 = r.maxY() + half;
+                break;
+            }
+            case Shape::flat:
+                if (!(x0 <= middle && middle <= x1)) continue;
+                y0 = r.minY() - half, y1 = r.minY() + half;
+                break;
+            case Shape::upright:
+                if (!(std::abs(middle - x0) <= half)) continue;
+                y0 = r.minY(), y1 = r.maxY();
+                break;
+            case Shape::none:
+                continue;
+        }
+        y0 = std::max(y0, top), y1 = std::min(y1, bottom);
+        if (!(y0 < y1)) continue;
+        if (lo < hi && (y0 > hi || y1 < lo)) return false;
+        lo = std::min(lo, y0), hi = std::max(hi, y1);
+    }
+    shown.clear();
+    if (lo < hi) shown.push_back({lo, hi, 0, true});
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Color& fill, const Color& stroke,
@@ -391,10 +435,15 @@ std::optional<std::vector<Paint>> flatten(std::span<const Rect> bars, const Colo
             std::size_t looks = 0;
             for (std::size_t k = first; k < std::min(columns, first + stretch); ++k) {
                 const double middle = (bounds[k] + bounds[k + 1]) / 2;
-                Column column(window.minY(), window.maxY(), enough);
                 const double fromBucket = std::max(0.0, std::floor((middle - widest - half) * g) - firstBucket);
                 const double toBucket =
                     std::min(static_cast<double>(buckets - 1), std::floor((middle + half) * g) - firstBucket);
+                if (fromBucket <= toBucket && window.minY() < window.maxY() &&
+                    inkedWhole(bars, order, start[static_cast<std::size_t>(fromBucket)],
+                               start[static_cast<std::size_t>(toBucket) + 1], middle, half, window.minY(),
+                               window.maxY(), looks, shownIn[k]))
+                    continue;
+                Column column(window.minY(), window.maxY(), enough);
                 next = {};
                 auto look = [&](std::size_t from, std::size_t before) {
                     const std::size_t at = tree.lastMeeting(from, before, column, looks);

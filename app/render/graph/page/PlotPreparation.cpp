@@ -356,9 +356,19 @@ void PlotRenderer::stack(std::vector<Prepared>& prepared) {
             table.swap(merged);
         } else {
             if (totals.empty()) {
+                // Plots of one X column (the columns of a worksheet stacked together) hand in
+                // their keys once.
+                std::vector<const Prepared*> gathered;
                 for (const Prepared& q : prepared) {
                     if (q.spec.kind != PlotKind::stackedColumn) continue;
                     const std::size_t m = std::min(q.series.x.size(), q.series.y.size());
+                    const auto sameKeys = [&](const Prepared* r) {
+                        return std::min(r->series.x.size(), r->series.y.size()) == m &&
+                               std::equal(q.series.x.begin(), q.series.x.begin() + static_cast<std::ptrdiff_t>(m),
+                                          r->series.x.begin());
+                    };
+                    if (std::any_of(gathered.begin(), gathered.end(), sameKeys)) continue;
+                    gathered.push_back(&q);
                     for (std::size_t i = 0; i < m; ++i) {
                         StopCheck::at(i, StopCheck::values);
                         const double k = key(q.series.x[i]);
