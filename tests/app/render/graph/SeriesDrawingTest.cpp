@@ -1388,7 +1388,7 @@ private slots:
         QTest::newRow("stacked columns") << "noise" << int(PlotKind::stackedColumn) << 4000 << 1.4 << 1.0;
         // 1,000 stacks of bars narrower than their outlines: each printer column the union of
         // what the outlines reach.
-        QTest::newRow("stacked columns retraced") << "retraced" << int(PlotKind::stackedColumn) << 4000 << 3.0 << 1.0;
+        QTest::newRow("stacked columns retraced") << "retraced" << int(PlotKind::stackedColumn) << 4000 << 1.5 << 1.0;
         QTest::newRow("pie") << "spikes" << int(PlotKind::pie) << 5000 << 10.0 << 1.0;
     }
     void vectorExportsThinDenseData() {
