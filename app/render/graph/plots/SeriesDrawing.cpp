@@ -27,7 +27,6 @@
 #include "app/render/base/VectorThinning.hpp"
 #include "app/render/dense/bar/BarRoad.hpp"
 #include "app/render/dense/fill/AreaFill.hpp"
-#include "app/render/dense/mark/MarkCover.hpp"
 #include "app/render/dense/mark/MarkRoad.hpp"
 #include "app/render/dense/stroke/CurveStroke.hpp"
 #include "app/render/dense/window/WindowClip.hpp"
@@ -70,8 +69,8 @@ std::vector<std::size_t> bubbleDrawingOrder(std::span<const double> size) {
     constexpr int digitBits = 11, digits = (64 + digitBits - 1) / digitBits;
     constexpr std::size_t buckets = std::size_t{1} << digitBits;
     // The bits inverted put the largest first; a stable pass per digit keeps equal sizes in order.
-    MarkBuffer<std::uint64_t> keys(n), keysAside(n);
-    MarkBuffer<std::uint32_t> at(n), atAside(n);
+    std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> keys(n), keysAside(n);
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> at(n), atAside(n);
     std::vector<std::uint32_t> counts(digits * buckets, 0);
     for (std::size_t k = 0; k < n; ++k) {
         StopCheck::at(k, StopCheck::values);
