@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto read = CSVParser::detail::readDataColumns(text, fixed, options.decimalComma, 64);
     std::size_t cells = 0;
     for (const auto& column : read.columns) {
-        if (!column.values.empty() && !column.values.back()) std::abort();
+        // The read cells are stored doubles: an empty cell is the coding's own NaN, not a zero.
+        if (!column.values.empty() && Cells::Coding::isEmpty(column.values.back())) std::abort();
         cells += column.isText() ? column.extent : column.values.size();
     }
     if (read.tooManyCells ? !read.columns.empty() : cells > 64 || read.columns.size() > 1000) std::abort();
